@@ -1,0 +1,98 @@
+#pragma once
+
+// The platform layer: file system, process and desktop operations that the
+// commands use, with one implementation per platform (posix.cpp, windows.cpp).
+// Every failure is the system's error text: its message for the error code,
+// " (os error ", the code in decimal and ")".
+
+#include <cstddef>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ambrook::sys {
+
+namespace fs = std::filesystem;
+
+// The separator of path components in the platform's path texts.
+char path_separator();
+
+// The system-wide OFX plug-in folder.
+fs::path ofx_plugin_folder();
+
+// The system's error text for an error code (errno, or a Windows error code).
+std::string error_text(int code);
+// The error text of the calling thread's last failed system call.
+std::string last_error_text();
+
+// Paths from and to UTF-8 texts. path_to_utf8 fails for a path that is not
+// valid Unicode (an unpaired surrogate on Windows, invalid UTF-8 on POSIX).
+fs::path path_from_utf8(std::string_view text);
+std::expected<std::string, std::string> path_to_utf8(const fs::path& path);
+
+// The user's temporary folder.
+std::expected<fs::path, std::string> user_temp_folder();
+
+// Whether the path's metadata can be read, links followed.
+bool path_exists(const fs::path& path);
+// Creates the folder with all missing parents; success when it exists already.
+std::expected<void, std::string> create_folders(const fs::path& path);
+// Removes a file or a folder tree; links inside are removed, never followed.
+std::expected<void, std::string> remove_tree(const fs::path& path);
+
+struct FolderEntry {
+  fs::path name;
+  // A folder that is not a link (on Windows: not a name-surrogate reparse point).
+  bool is_folder = false;
+};
+// The entries of a folder, without "." and "..", in the order the system gives them.
+std::expected<std::vector<FolderEntry>, std::string> list_folder(const fs::path& path);
+
+// Copies one file onto the target, replacing a file that is there. A link is
+// copied as the platform's one-file copy copies it.
+std::expected<void, std::string> copy_file_replacing(const fs::path& from, const fs::path& to);
+
+// Reads a whole file.
+std::expected<std::string, std::string> read_whole_file(const fs::path& path);
+// Creates or truncates the file and writes all bytes.
+std::expected<void, std::string> write_whole_file(const fs::path& path, std::string_view bytes);
+
+// A file open for writing, created or truncated; closed when destroyed.
+class OutputFile {
+ public:
+  static std::expected<OutputFile, std::string> create(const fs::path& path);
+  OutputFile(OutputFile&&) noexcept;
+  OutputFile& operator=(OutputFile&&) noexcept;
+  ~OutputFile();
+
+  std::expected<void, std::string> write(std::span<const std::byte> bytes);
+
+ private:
+  struct Handle;
+  explicit OutputFile(std::unique_ptr<Handle> handle);
+  std::unique_ptr<Handle> handle_;
+};
+
+// How an install script run with administrator rights went.
+struct ElevatedRun {
+  enum class Outcome {
+    kEnded,          // the process started and ended; exit_code holds its status
+    kRefusedByUser,  // the user dismissed the elevation prompt
+    kNotStarted,     // the process could not be started; exit_code holds the system's code
+  };
+  Outcome outcome = Outcome::kNotStarted;
+  long exit_code = 0;
+};
+
+// Runs the install script with administrator rights and waits for it to end:
+// cmd.exe /c "script" through the "runas" verb on Windows, pkexec /bin/sh script on Linux.
+ElevatedRun run_elevated_script(const fs::path& script);
+
+// Opens a URL with the desktop's default program for it.
+std::expected<void, std::string> open_with_default_program(std::string_view url);
+
+}  // namespace ambrook::sys
