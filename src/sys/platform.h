@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 char path_separator();
 
 // The system-wide OFX plug-in folder.
-fs::path ofx_plugin_folder();
+extern const fs::path OFX_PLUGIN_FOLDER;
 
 // The system's error text for an error code (errno, or a Windows error code).
 std::string error_text(int code);

@@ -74,7 +74,7 @@ struct OutputFile::Handle {
 
 char path_separator() { return '/'; }
 
-fs::path ofx_plugin_folder() { return "/usr/OFX/Plugins"; }
+const fs::path OFX_PLUGIN_FOLDER = "/usr/OFX/Plugins";
 
 std::string error_text(int code) {
   return fmt::format("{} (os error {})", std::strerror(code), code);
