@@ -28,9 +28,9 @@ AssetFixture::AssetFixture(std::vector<File> files, std::vector<PolicyHash> glob
   keys_.reserve(files.size());
   for (const File& file : files) {
     keys_.push_back(file.key);
-    stored_.push_back(file.store_raw ? std::vector<std::uint8_t>(file.content.begin(),
-                                                                 file.content.end())
-                                     : brotli_encode(file.content));
+    stored_.push_back(file.store_raw
+                          ? std::vector<std::uint8_t>(file.content.begin(), file.content.end())
+                          : brotli_encode(file.content));
   }
   for (std::size_t i = 0; i < files.size(); ++i) entries_.push_back({keys_[i], stored_[i]});
 

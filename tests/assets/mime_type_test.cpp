@@ -29,7 +29,9 @@ TEST(PageFileMimeType, SignatureThenExtension) {
       {"PK\x03\x04"s, "a.json", "application/zip"},
       {"\x1f\x8b\x08\0"s, "a", "application/gzip"},
       {"ID3\x04"s, "a", "audio/mpeg"},
-      {"\0\0\0\x20" "ftypisom"s, "a.bin", "video/mp4"},
+      {"\0\0\0\x20"
+       "ftypisom"s,
+       "a.bin", "video/mp4"},
       {"wOF2...."s, "font", "font/woff2"},
       {"wOFF...."s, "font", "font/woff"},
       {"<?xml version=\"1.0\"?>"s, "a", "text/xml"},

@@ -38,10 +38,10 @@ TEST(EmbeddedPageFiles, DecodeToThePageFilesByteForByte) {
     EXPECT_EQ(*decoded, read_page_file(std::string(entry.key)));
     EXPECT_EQ(brotli_decode(entry.stored), decoded);
   }
-  EXPECT_THAT(keys, ::testing::ElementsAre("/index.html", "/main.js", "/styles.css",
-                                           "/assets/ambrook-banner-final.png",
-                                           "/assets/app-icon.png", "/assets/ambrook-mark.svg",
-                                           "/assets/film-frame.svg"));
+  EXPECT_THAT(keys,
+              ::testing::ElementsAre("/index.html", "/main.js", "/styles.css",
+                                     "/assets/ambrook-banner-final.png", "/assets/app-icon.png",
+                                     "/assets/ambrook-mark.svg", "/assets/film-frame.svg"));
 }
 
 TEST(EmbeddedPageFiles, PolicyHashesHoldTheDigestOfTheScript) {
@@ -58,9 +58,9 @@ TEST(EmbeddedPageFiles, PolicyHashesHoldTheDigestOfTheScript) {
 TEST(AssetTable, FindsOnlyExactKeys) {
   const AssetTable& table = embedded_page_files();
   using namespace std::string_view_literals;
-  const std::string_view keys[] = {"",        "/",        "index.html",          "/Index.html",
-                                   "/index.html ", "/index.htm", "/assets", "/assets/",
-                                   "/assets/missing.png", "/main.js\0"sv};
+  const std::string_view keys[] = {
+      "",           "/",       "index.html", "/Index.html",         "/index.html ",
+      "/index.htm", "/assets", "/assets/",   "/assets/missing.png", "/main.js\0"sv};
   for (std::string_view key : keys) {
     SCOPED_TRACE(key);
     EXPECT_FALSE(table.get(key));
@@ -71,7 +71,10 @@ TEST(AssetTable, LookupOfAFixtureTable) {
   testing::AssetFixture fixture({{"/a", "first"},
                                  {"/b", ""},
                                  {"/broken", "\x1b\x03", /*store_raw=*/true},
-                                 {"/trailing", "\x06" "extra", /*store_raw=*/true}});
+                                 {"/trailing",
+                                  "\x06"
+                                  "extra",
+                                  /*store_raw=*/true}});
   const AssetTable& table = fixture.table();
   EXPECT_EQ(table.get("/a"), std::vector<std::uint8_t>({'f', 'i', 'r', 's', 't'}));
   EXPECT_EQ(table.get("/b"), std::vector<std::uint8_t>());

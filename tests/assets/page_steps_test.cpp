@@ -25,9 +25,9 @@ TEST(RequestPath, TakesThePathOutOfTheUrl) {
       {"ambrook://localhost/100%", "100%"},
       {"ambrook://localhost/%zz%4", "%zz%4"},
       {"ambrook://localhost/%FF", "\xef\xbf\xbd"},
-      {"ambrook://localhost/%E2%82", "\xef\xbf\xbd"},                      // cut sequence
+      {"ambrook://localhost/%E2%82", "\xef\xbf\xbd"},                             // cut sequence
       {"ambrook://localhost/%ED%A0%80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},  // surrogate
-      {"ambrook://localhost/%C0%AF", "\xef\xbf\xbd\xef\xbf\xbd"},          // overlong "/"
+      {"ambrook://localhost/%C0%AF", "\xef\xbf\xbd\xef\xbf\xbd"},                 // overlong "/"
       {"ambrook://localhost/%F0%9F%98%80", "\xf0\x9f\x98\x80"},
       {"ambrook://other/main.js", "index.html"},
       {"ambrook://localhost.evil/main.js", ".evil/main.js"},
@@ -66,9 +66,13 @@ TEST(RewritePolicy, AddsSourcesToScriptAndStyleDirectives) {
     std::string expected;
   };
   const Case cases[] = {
-      {"default-src 'self'; script-src 'self' 'unsafe-inline';", {"'sha256-a'"}, {},
+      {"default-src 'self'; script-src 'self' 'unsafe-inline';",
+       {"'sha256-a'"},
+       {},
        "default-src 'self'; script-src 'self' 'unsafe-inline' 'sha256-a'"},
-      {"script-src 'unsafe-inline'", {"'nonce-1'", "'sha256-a'"}, {},
+      {"script-src 'unsafe-inline'",
+       {"'nonce-1'", "'sha256-a'"},
+       {},
        "script-src 'unsafe-inline' 'self' 'nonce-1' 'sha256-a'"},
       {"default-src 'self'", {}, {"'nonce-7'"}, "default-src 'self'; style-src 'self' 'nonce-7'"},
       // Nothing to add: the directives are only rewritten, not changed.
@@ -76,7 +80,10 @@ TEST(RewritePolicy, AddsSourcesToScriptAndStyleDirectives) {
       {"", {}, {}, ""},
       {"", {"'sha256-a'"}, {}, "script-src 'self' 'sha256-a'"},
       // The first directive of a name is the one that applies.
-      {"script-src a; script-src b", {"'sha256-a'"}, {}, "script-src a 'self' 'sha256-a'; script-src b"},
+      {"script-src a; script-src b",
+       {"'sha256-a'"},
+       {},
+       "script-src a 'self' 'sha256-a'; script-src b"},
       {"upgrade-insecure-requests", {}, {}, "upgrade-insecure-requests"},
   };
   for (const Case& c : cases) {

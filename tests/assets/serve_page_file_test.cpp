@@ -12,9 +12,9 @@
 namespace ambrook {
 namespace {
 
+using testing::AssetFixture;
 using ::testing::ElementsAre;
 using ::testing::Pair;
-using testing::AssetFixture;
 using File = AssetFixture::File;
 using testing::text_of;
 

@@ -46,7 +46,9 @@ class AssetTable {
   constexpr AssetTable(std::span<const EmbeddedAsset> entries, AssetIndex index,
                        std::span<const PolicyHash> global_hashes,
                        std::span<const HtmlPolicyHashes> html_hashes)
-      : entries_(entries), index_(index), global_hashes_(global_hashes),
+      : entries_(entries),
+        index_(index),
+        global_hashes_(global_hashes),
         html_hashes_(html_hashes) {}
 
   // The decoded bytes of the entry with this key, in a new buffer (nothing is cached), or nothing

@@ -63,13 +63,27 @@ std::optional<std::string_view> container_type(std::span<const std::uint8_t> byt
 // HTML: after leading white space, one of the usual opening tags (any case) followed by a space
 // or ">"; a comment opener on its own.
 bool looks_like_html(std::span<const std::uint8_t> bytes) {
-  static constexpr std::array<std::string_view, 17> kTags = {
-      "<!doctype html", "<html", "<head", "<script", "<iframe", "<h1",    "<div",  "<font", "<table",
-      "<a",             "<style", "<title", "<b",    "<body",   "<br",    "<p",    "<!--"};
+  static constexpr std::array<std::string_view, 17> kTags = {"<!doctype html",
+                                                             "<html",
+                                                             "<head",
+                                                             "<script",
+                                                             "<iframe",
+                                                             "<h1",
+                                                             "<div",
+                                                             "<font",
+                                                             "<table",
+                                                             "<a",
+                                                             "<style",
+                                                             "<title",
+                                                             "<b",
+                                                             "<body",
+                                                             "<br",
+                                                             "<p",
+                                                             "<!--"};
   std::size_t start = 0;
-  while (start < bytes.size() && (bytes[start] == ' ' || bytes[start] == '\t' ||
-                                  bytes[start] == '\n' || bytes[start] == '\r' ||
-                                  bytes[start] == '\f')) {
+  while (start < bytes.size() &&
+         (bytes[start] == ' ' || bytes[start] == '\t' || bytes[start] == '\n' ||
+          bytes[start] == '\r' || bytes[start] == '\f')) {
     ++start;
   }
   for (std::string_view tag : kTags) {

@@ -123,9 +123,7 @@ void add_sources(std::vector<Directive>& directives, std::string_view name,
   directive->sources.insert(directive->sources.end(), sources.begin(), sources.end());
 }
 
-std::vector<std::uint8_t> bytes_of(std::string_view text) {
-  return {text.begin(), text.end()};
-}
+std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
 
 }  // namespace
 
@@ -226,8 +224,7 @@ PageResponse serve_page_file(const AssetTable& table, std::string_view origin,
 
   std::optional<std::string> content_security_policy;
   if (key.ends_with(".html")) {
-    std::string text =
-        utf8_lossy({reinterpret_cast<const char*>(bytes->data()), bytes->size()});
+    std::string text = utf8_lossy({reinterpret_cast<const char*>(bytes->data()), bytes->size()});
     std::vector<std::string> scripts = replace_placeholders(text, kScriptNoncePlaceholder, nonce);
     std::vector<std::string> styles = replace_placeholders(text, kStyleNoncePlaceholder, nonce);
     if (policy) {
