@@ -1,6 +1,7 @@
 #include "asset_fixture.h"
 
 #include <brotli/encode.h>
+#include <openssl/evp.h>
 
 #include <stdexcept>
 
@@ -21,6 +22,17 @@ std::vector<std::uint8_t> brotli_encode(const std::string& content) {
 }
 
 std::string text_of(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+std::string sha256_source(const std::vector<std::uint8_t>& bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) {
+    throw std::runtime_error("SHA-256 failed");
+  }
+  unsigned char base64[64];
+  int written = EVP_EncodeBlock(base64, digest, static_cast<int>(length));
+  return "'sha256-" + std::string(reinterpret_cast<char*>(base64), written) + "'";
+}
 
 AssetFixture::AssetFixture(std::vector<File> files, std::vector<PolicyHash> global_hashes,
                            std::vector<PolicyHash> index_hashes)

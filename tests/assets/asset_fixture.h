@@ -38,4 +38,7 @@ class AssetFixture {
 std::vector<std::uint8_t> brotli_encode(const std::string& content);
 std::string text_of(const std::vector<std::uint8_t>& bytes);
 
+// The policy source of the SHA-256 digest of `bytes`: "'sha256-" + base64 + "'".
+std::string sha256_source(const std::vector<std::uint8_t>& bytes);
+
 }  // namespace ambrook::testing

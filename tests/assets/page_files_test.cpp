@@ -1,6 +1,5 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,15 +15,6 @@ std::vector<std::uint8_t> read_page_file(const std::string& key) {
   std::ifstream in(std::filesystem::path(AMBROOK_PAGE_FOLDER) / key.substr(1), std::ios::binary);
   EXPECT_TRUE(in) << key;
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string sha256_source(const std::vector<std::uint8_t>& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-  unsigned char base64[64];
-  int written = EVP_EncodeBlock(base64, digest, static_cast<int>(length));
-  return "'sha256-" + std::string(reinterpret_cast<char*>(base64), written) + "'";
 }
 
 TEST(EmbeddedPageFiles, DecodeToThePageFilesByteForByte) {
@@ -46,7 +36,7 @@ TEST(EmbeddedPageFiles, DecodeToThePageFilesByteForByte) {
 
 TEST(EmbeddedPageFiles, PolicyHashesHoldTheDigestOfTheScript) {
   const AssetTable& table = embedded_page_files();
-  const std::string digest = sha256_source(read_page_file("/main.js"));
+  const std::string digest = testing::sha256_source(read_page_file("/main.js"));
   auto hashes = table.policy_hashes("/index.html");
   ASSERT_EQ(hashes.size(), 1u);
   EXPECT_EQ(hashes[0].kind, PolicyHashKind::script);

@@ -2,7 +2,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <map>
 
@@ -22,15 +21,6 @@ constexpr std::string_view kOrigin = "ambrook://localhost";
 
 std::map<std::string, std::string> headers_of(const PageResponse& response) {
   return {response.headers.begin(), response.headers.end()};
-}
-
-std::string sha256_source(const std::vector<std::uint8_t>& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-  unsigned char base64[64];
-  int written = EVP_EncodeBlock(base64, digest, static_cast<int>(length));
-  return "'sha256-" + std::string(reinterpret_cast<char*>(base64), written) + "'";
 }
 
 std::uint64_t no_nonce() {
@@ -100,7 +90,7 @@ TEST(ServePageFile, PagePolicyAdmitsExactlyTheServedScript) {
   EXPECT_EQ(headers_of(page)["Content-Security-Policy"],
             "default-src 'self'; connect-src http://localhost:* http://* https://*; "
             "script-src 'self' 'unsafe-inline' " +
-                sha256_source(script.body) + "; style-src 'self' 'unsafe-inline'");
+                testing::sha256_source(script.body) + "; style-src 'self' 'unsafe-inline'");
   // The page has no placeholder, so it is served as stored.
   EXPECT_EQ(page.body, table.get("/index.html"));
 }
