@@ -299,7 +299,8 @@ std::expected<HttpResponse, std::string> send_request(HttpRequest request) {
       (is_redirect_url_failure(code) && transfer.has_location)) {
     return std::unexpected(client_error(kRedirectError, response_url));
   }
-  if (code != CURLE_OK && !transfer.final_headers) {
+  // A connection that ends inside the headers is no response, whatever curl says.
+  if (!transfer.final_headers) {
     return std::unexpected(client_error(kSendError, response_url));
   }
   HttpResponse response;
