@@ -43,6 +43,20 @@ TEST(FetchUrlText, ReturnsAnyBodyAsText) {
   EXPECT_EQ(authorization, "");
 }
 
+TEST(FetchUrlText, DecodesByTheResponsesCharset) {
+  LoopbackServer server;
+  server.routes().Get("/latin1", [](const httplib::Request&, httplib::Response& reply) {
+    reply.set_content("caf\xe9", "text/plain; charset=ISO-8859-1");
+  });
+  server.routes().Get("/utf16", [](const httplib::Request&, httplib::Response& reply) {
+    reply.set_content(std::string("\xff\xfe{\0}\0", 6), "application/json");
+  });
+  EXPECT_EQ(run_fetch_url_text(nlohmann::json{{"url", server.url("/latin1")}}),
+            nlohmann::json("caf\xc3\xa9"));
+  EXPECT_EQ(run_fetch_url_text(nlohmann::json{{"url", server.url("/utf16")}}),
+            nlohmann::json("{}"));
+}
+
 TEST(FetchUrlText, FailuresCarryTheCommandsPhrase) {
   std::string unreachable = "http://127.0.0.1:" + std::to_string(testing::unused_port()) + "/";
   testing::RawResponseServer cut("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc");
