@@ -47,10 +47,10 @@ class HttpClient {
   std::string setup_error_;
 
   friend HttpClient create_http_client();
-  friend std::expected<HttpResponse, std::string> send_request(HttpRequest request);
+  friend class HttpRequest;
 };
 
-// A GET request; it refers to its client, which must outlive it.
+// A GET request; it uses its client's handle, so the client must outlive it.
 class HttpRequest {
  public:
   HttpRequest(HttpRequest&&) noexcept = default;
@@ -60,9 +60,11 @@ class HttpRequest {
   ~HttpRequest() = default;
 
  private:
-  HttpRequest(HttpClient& client, std::string url) : client_(&client), url_(std::move(url)) {}
+  HttpRequest(const HttpClient& client, std::string url)
+      : handle_(client.handle_.get()), setup_error_(client.setup_error_), url_(std::move(url)) {}
 
-  HttpClient* client_;
+  void* handle_;             // the client's; null when it could not be set up
+  std::string setup_error_;  // why, then
   std::string url_;
   std::vector<std::string> headers_;  // "Name: value" lines added to the defaults
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <iterator>
 #include <mutex>
 #include <new>
@@ -169,9 +170,7 @@ struct Transfer {
       std::size_t space = line.find(' ');
       if (space != std::string_view::npos) {
         std::string_view code = line.substr(space + 1, 3);
-        int value = 0;
-        for (char c : code) value = value * 10 + (c - '0');
-        status = value;
+        std::from_chars(code.data(), code.data() + code.size(), status);
       }
       return;
     }
@@ -259,12 +258,11 @@ void apply_basic_auth(HttpRequest& request, const std::optional<std::string>& us
 }
 
 std::expected<HttpResponse, std::string> send_request(HttpRequest request) {
-  HttpClient& client = *request.client_;
-  if (!client.handle_) return std::unexpected(client.setup_error_);
+  if (!request.handle_) return std::unexpected(request.setup_error_);
   auto url = request_url(request.url_);
   if (!url) return std::unexpected(url.error());
 
-  CURL* curl = static_cast<CURL*>(client.handle_.get());
+  CURL* curl = static_cast<CURL*>(request.handle_);
   curl_easy_reset(curl);
   HeaderList headers;
   for (const std::string& line : request.headers_) {
@@ -284,6 +282,8 @@ std::expected<HttpResponse, std::string> send_request(HttpRequest request) {
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  // A proxy tunnel's own response must not count as the server's headers.
+  curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
