@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 
+#include "net/ascii_text.h"
 #include "net/http_client.h"
 #include "net/text_decoding.h"
 
@@ -29,14 +30,6 @@ std::string client_error(std::string_view phrase, std::string_view url) {
   std::string text(phrase);
   if (!url.empty()) text.append(" for url (").append(url).append(")");
   return text;
-}
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
-
-std::string ascii_lowercase(std::string_view text) {
-  std::string out(text);
-  std::ranges::transform(out, out.begin(), ascii_lower);
-  return out;
 }
 
 bool is_scheme_text(std::string_view scheme) {
@@ -80,7 +73,6 @@ std::optional<std::string> serialise_url(const std::string& text) {
 
 // Percent-encodes the bytes that the URL standard encodes after the host.
 std::string encode_after_host(std::string_view rest) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   bool in_path = true;
   for (char c : rest) {
@@ -90,9 +82,7 @@ std::string encode_after_host(std::string_view rest) {
       out += '/';
     } else if (byte <= 0x20 || byte >= 0x7F || c == '"' || c == '<' || c == '>' || c == '`' ||
                (in_path && (c == '{' || c == '}'))) {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
+      append_percent_byte(out, byte);
     } else {
       out += c;
     }

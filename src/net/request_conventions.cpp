@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "net/ascii_text.h"
+
 namespace ambrook {
 namespace {
 
@@ -39,7 +41,6 @@ std::string base64(std::string_view bytes) {
 }  // namespace
 
 std::string percent_encode(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
@@ -47,9 +48,7 @@ std::string percent_encode(std::string_view text) {
     if (is_unreserved(byte)) {
       out += c;
     } else {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
+      append_percent_byte(out, byte);
     }
   }
   return out;

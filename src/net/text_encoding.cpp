@@ -1,7 +1,8 @@
 #include "net/text_encoding.h"
 
 #include <algorithm>
-#include <array>
+
+#include "net/ascii_text.h"
 
 namespace ambrook {
 namespace {
@@ -257,8 +258,6 @@ constexpr std::string_view kNames[] = {
 };
 static_assert(std::size(kNames) == static_cast<std::size_t>(kXUserDefined) + 1);
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
-
 bool is_ascii_whitespace(char c) {
   return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
 }
@@ -308,8 +307,7 @@ std::string_view encoding_name(TextEncoding encoding) {
 
 std::optional<TextEncoding> encoding_for_label(std::string_view label) {
   label = trim(label, is_ascii_whitespace);
-  std::string lower(label);
-  std::ranges::transform(lower, lower.begin(), ascii_lower);
+  std::string lower = ascii_lowercase(label);
   for (const Label& entry : kLabels) {
     if (entry.label == lower) return entry.encoding;
   }
@@ -335,8 +333,7 @@ std::optional<std::string> charset_of_content_type(std::string_view content_type
     rest.remove_prefix(1);  // the ';'
     while (!rest.empty() && is_http_whitespace(rest.front())) rest.remove_prefix(1);
     std::size_t name_end = std::min(rest.find_first_of(";="), rest.size());
-    std::string name(rest.substr(0, name_end));
-    std::ranges::transform(name, name.begin(), ascii_lower);
+    std::string name = ascii_lowercase(rest.substr(0, name_end));
     rest.remove_prefix(name_end);
     if (rest.empty() || rest.front() == ';') continue;
     rest.remove_prefix(1);  // the '='
