@@ -117,6 +117,11 @@ std::expected<std::string, std::string> request_url(std::string_view text) {
   if (authority.empty() || authority.ends_with('@')) {
     return std::unexpected(std::string(kBuilderError));  // no host
   }
+  // No host holds controls or spaces; a NUL must not cut the host short either.
+  if (std::ranges::any_of(
+          authority, [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; })) {
+    return std::unexpected(std::string(kBuilderError));
+  }
   auto url = serialise_url(scheme + "://" + std::string(authority) +
                            encode_after_host(rest.substr(host_end)));
   if (!url) return std::unexpected(std::string(kBuilderError));

@@ -191,6 +191,8 @@ TEST(HttpClient, UrlsThatCannotBeRequestedAreBuilderErrors) {
       {"", "builder error"},
       {"http://", "builder error"},
       {"http://user@", "builder error"},
+      {"http://exa mple.test/", "builder error"},
+      {std::string("http://127.0.0.1\0.example/", 26), "builder error"},
       {"ftp://127.0.0.1/file.zip", "builder error for url (ftp://127.0.0.1/file.zip)"},
       {"FILE:///etc/hosts", "builder error for url (file:///etc/hosts)"},
   };
