@@ -5,7 +5,8 @@
 // request and response belong to the calling thread; nothing is shared between
 // clients. Every failure is the client error's display text: a phrase naming
 // the kind of failure ("builder error", "error sending request", ...) and, when
-// the URL parsed, " for url (", the URL and ")".
+// the URL parsed, " for url (", the URL and ")". A password written into the
+// URL is left out of these texts.
 
 #include <cstdint>
 #include <expected>
@@ -85,7 +86,8 @@ class HttpResponse {
   ~HttpResponse() = default;
 
   int status() const { return status_; }
-  // The URL of the response (after redirects), as the URL standard writes it.
+  // The URL of the response (after redirects), as the URL standard writes it
+  // but without a password written into it, as error texts show it.
   const std::string& url() const { return url_; }
   // The first value of the header, matched case-insensitively; none when absent.
   std::optional<std::string> header(std::string_view name) const;

@@ -26,12 +26,6 @@ constexpr std::string_view kSendError = "error sending request";
 constexpr std::string_view kRedirectError = "error following redirect";
 constexpr std::string_view kBodyError = "request or response body error";
 
-std::string client_error(std::string_view phrase, std::string_view url) {
-  std::string text(phrase);
-  if (!url.empty()) text.append(" for url (").append(url).append(")");
-  return text;
-}
-
 bool is_scheme_text(std::string_view scheme) {
   if (scheme.empty() || !std::isalpha(static_cast<unsigned char>(scheme[0]))) return false;
   return std::ranges::all_of(scheme, [](char c) {
@@ -69,6 +63,31 @@ std::optional<std::string> serialise_url(const std::string& text) {
     return std::nullopt;
   }
   return take_curl_text(url);
+}
+
+// The URL as error texts show it: a password written into it is left out.
+std::string display_url(const std::string& url) {
+  UrlHandle handle;
+  char* password = nullptr;
+  if (!handle.url ||
+      curl_url_set(handle.url.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) !=
+          CURLUE_OK ||
+      curl_url_get(handle.url.get(), CURLUPART_PASSWORD, &password, 0) != CURLUE_OK) {
+    return url;
+  }
+  curl_free(password);
+  char* shown = nullptr;
+  if (curl_url_set(handle.url.get(), CURLUPART_PASSWORD, nullptr, 0) != CURLUE_OK ||
+      curl_url_get(handle.url.get(), CURLUPART_URL, &shown, CURLU_NO_DEFAULT_PORT) != CURLUE_OK) {
+    return url;
+  }
+  return take_curl_text(shown);
+}
+
+std::string client_error(std::string_view phrase, const std::string& url) {
+  std::string text(phrase);
+  if (!url.empty()) text.append(" for url (").append(display_url(url)).append(")");
+  return text;
 }
 
 // Percent-encodes the bytes that the URL standard encodes after the host.
@@ -300,7 +319,7 @@ std::expected<HttpResponse, std::string> send_request(HttpRequest request) {
   }
   HttpResponse response;
   response.status_ = transfer.status;
-  response.url_ = std::move(response_url);
+  response.url_ = display_url(response_url);
   response.headers_ = std::move(transfer.headers);
   response.body_ = std::move(transfer.body);
   if (code != CURLE_OK) response.body_error_ = client_error(kBodyError, response.url_);

@@ -195,6 +195,7 @@ TEST(HttpClient, UrlsThatCannotBeRequestedAreBuilderErrors) {
       {std::string("http://127.0.0.1\0.example/", 26), "builder error"},
       {"ftp://127.0.0.1/file.zip", "builder error for url (ftp://127.0.0.1/file.zip)"},
       {"FILE:///etc/hosts", "builder error for url (file:///etc/hosts)"},
+      {"ftp://user:secret@127.0.0.1/f", "builder error for url (ftp://user@127.0.0.1/f)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
@@ -213,6 +214,7 @@ TEST(HttpClient, ErrorUrlIsWrittenInStandardForm) {
       {"  http://" + host + "/a b/\xc3\xa9?q=1\n", "http://" + host + "/a%20b/%C3%A9?q=1"},
       {"http://" + host + "/x/../y/./z", "http://" + host + "/y/z"},
       {"http:\\\\" + host + "\\f", "http://" + host + "/f"},
+      {"http://user:secret@" + host + "/x", "http://user@" + host + "/x"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
