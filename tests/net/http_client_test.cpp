@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -179,6 +181,28 @@ TEST(HttpClient, AuthorisationIsDroppedWhenARedirectLeavesHostOrPort) {
 TEST(HttpClient, UnreachableServerFailsSendingWithTheUrl) {
   std::string url = "http://127.0.0.1:" + std::to_string(testing::unused_port());
   EXPECT_EQ(fetch_text(url).error(), "error sending request for url (" + url + "/)");
+}
+
+// A certificate that no trusted root signed: the handshake must fail.
+TEST(HttpClient, UntrustedCertificateFailsSending) {
+  std::string folder_template = (std::filesystem::temp_directory_path() / "ambrook-tls-XXXXXX");
+  ASSERT_NE(::mkdtemp(folder_template.data()), nullptr);
+  std::filesystem::path folder = folder_template;
+  std::string cert = (folder / "cert.pem").string(), key = (folder / "key.pem").string();
+  std::string make =
+      "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+      "-addext subjectAltName=IP:127.0.0.1 -keyout " +
+      key + " -out " + cert + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  {
+    LoopbackServer server(std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str()), "https");
+    server.routes().Get("/secret", [](const httplib::Request&, httplib::Response& reply) {
+      reply.set_content("should not arrive", "text/plain");
+    });
+    EXPECT_EQ(fetch_text(server.url("/secret")).error(),
+              "error sending request for url (" + server.url("/secret") + ")");
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST(HttpClient, UrlsThatCannotBeRequestedAreBuilderErrors) {
