@@ -2,7 +2,8 @@
 
 // The HTTP client of the network commands: one client per command call, used
 // for that call's one GET request and released when the command ends. Client,
-// request and response belong to the calling thread; nothing is shared between
+// request and response belong to one command task at a time (they may move
+// between threads, never be used from two at once); nothing is shared between
 // clients. Every failure is the client error's display text: a phrase naming
 // the kind of failure ("builder error", "error sending request", ...) and, when
 // the URL parsed, " for url (", the URL and ")". A password written into the
