@@ -1,11 +1,7 @@
 // fetch_ofx_versions through the real command handler (the ambrook-invoke
 // probe), against a loopback HTTP server that serves manifests.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <httplib.h>
-#include <netinet/in.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,8 +10,10 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
+
+#include "../net/loopback_server.h"
 
 extern char** environ;
 
@@ -34,36 +32,31 @@ struct SeenRequest {
   std::optional<std::string> authorization;
 };
 
-// Serves the given bodies by path on 127.0.0.1 (a free port); 404 for others.
+// Serves the given bodies by path on a loopback server; 404 with an HTML page
+// for other paths. Records each request.
 class ManifestServer {
  public:
   ManifestServer() {
-    server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-      std::lock_guard lock(mutex_);
-      SeenRequest seen{request.path, std::nullopt};
-      if (request.has_header("Authorization")) {
-        seen.authorization = request.get_header_value("Authorization");
-      }
-      seen_.push_back(std::move(seen));
-      auto it = served_.find(request.path);
-      if (it == served_.end()) {
-        response.status = 404;
-        response.set_content("<html><body>404 Not Found</body></html>", "text/html");
-        return;
-      }
-      response.status = it->second.status;
-      response.set_content(it->second.body, it->second.content_type);
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    server_.wait_until_ready();
-  }
-  ~ManifestServer() {
-    server_.stop();
-    thread_.join();
+    server_.routes().Get(
+        ".*", [this](const httplib::Request& request, httplib::Response& response) {
+          std::lock_guard lock(mutex_);
+          SeenRequest seen{request.path, std::nullopt};
+          if (request.has_header("Authorization")) {
+            seen.authorization = request.get_header_value("Authorization");
+          }
+          seen_.push_back(std::move(seen));
+          auto it = served_.find(request.path);
+          if (it == served_.end()) {
+            response.status = 404;
+            response.set_content("<html><body>404 Not Found</body></html>", "text/html");
+            return;
+          }
+          response.status = it->second.status;
+          response.set_content(it->second.body, it->second.content_type);
+        });
   }
 
-  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::string base() const { return server_.url(""); }
   void serve(const std::string& path, Served served) {
     std::lock_guard lock(mutex_);
     served_[path] = std::move(served);
@@ -74,12 +67,10 @@ class ManifestServer {
   }
 
  private:
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
   std::mutex mutex_;
   std::map<std::string, Served> served_;
   std::vector<SeenRequest> seen_;
+  ambrook::testing::LoopbackServer server_;  // last: stops before the state above goes
 };
 
 // Runs ambrook-invoke COMMAND ARGS and gives the one JSON line it prints.
@@ -154,7 +145,7 @@ TEST_F(FetchOfxVersions, AnswersEachFormFromTheFolderAbovePlatform) {
          {record("Faster render\nFixes", "Vornix_v1.2.0_Mac.zip", "1.2.0"),
           record("", "Vornix_v1.1.0_Mac.zip", "v1.1.0")}}}},
       {kNewForm,
-       "/OFX/Vornix/Win/",
+       "/OFX/Vornix/Windows/",
        "Windows",
        {{"err", "No OFX files found for platform: Windows"}}},
       {R"({"versions": [{"version": "1", "mac": "m.zip"}], "win": ["Vornix_v0.9_Win.zip"]})",
@@ -236,18 +227,8 @@ TEST(FetchOfxVersionsWithoutServer, ReportsRequestFailures) {
   EXPECT_EQ(invoke("fetch_ofx_versions", {{"serverUrl", ""}, {"platform", "Win"}}),
             json({{"err", "Failed to fetch versions: builder error"}}));
 
-  // A port that is bound but not listening refuses the connection.
-  const int socket_fd = socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(socket_fd, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(socket_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(getsockname(socket_fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  const std::string base = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  const std::string base = "http://127.0.0.1:" + std::to_string(ambrook::testing::unused_port());
   json reply = invoke("fetch_ofx_versions", {{"serverUrl", base + "/Win/"}, {"platform", "Win"}});
-  close(socket_fd);
   EXPECT_EQ(reply, json({{"err", "Failed to fetch versions: error sending request for url (" +
                                      base + "/OFX-versions.json)"}}));
 }
