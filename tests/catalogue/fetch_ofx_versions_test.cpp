@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -36,25 +38,7 @@ struct SeenRequest {
 // for other paths. Records each request.
 class ManifestServer {
  public:
-  ManifestServer() {
-    server_.routes().Get(
-        ".*", [this](const httplib::Request& request, httplib::Response& response) {
-          std::lock_guard lock(mutex_);
-          SeenRequest seen{request.path, std::nullopt};
-          if (request.has_header("Authorization")) {
-            seen.authorization = request.get_header_value("Authorization");
-          }
-          seen_.push_back(std::move(seen));
-          auto it = served_.find(request.path);
-          if (it == served_.end()) {
-            response.status = 404;
-            response.set_content("<html><body>404 Not Found</body></html>", "text/html");
-            return;
-          }
-          response.status = it->second.status;
-          response.set_content(it->second.body, it->second.content_type);
-        });
-  }
+  ManifestServer() : server_(routes()) {}
 
   std::string base() const { return server_.url(""); }
   void serve(const std::string& path, Served served) {
@@ -67,6 +51,27 @@ class ManifestServer {
   }
 
  private:
+  std::unique_ptr<httplib::Server> routes() {
+    auto server = std::make_unique<httplib::Server>();
+    server->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+      std::lock_guard lock(mutex_);
+      SeenRequest seen{request.path, std::nullopt};
+      if (request.has_header("Authorization")) {
+        seen.authorization = request.get_header_value("Authorization");
+      }
+      seen_.push_back(std::move(seen));
+      auto it = served_.find(request.path);
+      if (it == served_.end()) {
+        response.status = 404;
+        response.set_content("<html><body>404 Not Found</body></html>", "text/html");
+        return;
+      }
+      response.status = it->second.status;
+      response.set_content(it->second.body, it->second.content_type);
+    });
+    return server;
+  }
+
   std::mutex mutex_;
   std::map<std::string, Served> served_;
   std::vector<SeenRequest> seen_;
@@ -85,8 +90,17 @@ json invoke(const std::string& command, const json& args) {
   const std::string arguments = args.dump();
   std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>(command.c_str()),
                              const_cast<char*>(arguments.c_str()), nullptr};
+  // The client takes proxies from the environment; loopback requests go direct.
+  std::vector<char*> environment;
+  for (char** variable = environ; *variable; ++variable) {
+    std::string_view name(*variable);
+    name = name.substr(0, name.find('='));
+    if (!name.ends_with("_proxy") && !name.ends_with("_PROXY")) environment.push_back(*variable);
+  }
+  environment.push_back(nullptr);
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  const int spawned =
+      posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environment.data());
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   std::string output;

@@ -55,7 +55,9 @@ TEST_F(InstalledVersionTest, NoBundleIsNotInstalled) {
 }
 
 TEST_F(InstalledVersionTest, BrokenLinkAsBundleIsNotInstalled) {
-  fs::create_symlink(ofx_ / "missing", bundle());
+  std::error_code error;
+  fs::create_symlink(ofx_ / "missing", bundle(), error);
+  if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
   EXPECT_EQ(installed(), std::unexpected(std::string("Vornix OFX plugin not installed")));
 }
 
