@@ -45,11 +45,12 @@ TEST(DownloadArchive, AcceptsOnly2xxStatuses) {
 TEST(DownloadArchive, RequestsTheEncodedNameWithBasicAuthorisation) {
   testing::LoopbackServer server;
   std::string path, authorization;
-  server.routes().Get(R"(/Win/.*)", [&](const httplib::Request& request, httplib::Response& response) {
-    path = request.path;
-    authorization = request.get_header_value("Authorization");
-    response.set_content("zip", "application/zip");
-  });
+  server.routes().Get(R"(/Win/.*)",
+                      [&](const httplib::Request& request, httplib::Response& response) {
+                        path = request.path;
+                        authorization = request.get_header_value("Authorization");
+                        response.set_content("zip", "application/zip");
+                      });
   auto body = download_archive({server.url("/Win"), "Vornix v1.zip", "user", "pass"});
   ASSERT_TRUE(body.has_value()) << body.error();
   EXPECT_EQ(path, "/Win/Vornix v1.zip");  // sent as %20, decoded by the server
