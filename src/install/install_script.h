@@ -17,9 +17,13 @@ struct InstallScriptPaths {
 };
 
 // The Windows batch file: four lines, each ending in one line feed, no
-// byte-order mark. Its first line switches cmd.exe to UTF-8 so that the UTF-8
-// paths of the later lines are read as written; every "%" of a path is doubled
-// so that cmd.exe does not read it as a variable.
+// byte-order mark. cmd.exe reads a batch file in the console's code page, so
+// the source bundle, which lies beside the batch file in the user's temporary
+// folder, is named through the batch file's own folder ("%~dp0"), which cmd.exe
+// holds as it was started, whatever characters it has; only the source's last
+// component is written. The other paths are written as they read (the system's
+// OFX folder is ASCII), each "%" doubled so that cmd.exe does not read it as a
+// variable.
 std::string windows_install_script(const InstallScriptPaths& paths);
 
 // The POSIX shell script for /bin/sh: the same steps, each path single-quoted,

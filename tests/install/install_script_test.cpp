@@ -19,25 +19,28 @@ TEST(WindowsInstallScript, IsFourLineFeedEndedLines) {
                                  "C:\\Program Files\\Common Files\\OFX\\Plugins\\Vornix.ofx.bundle",
                                  "C:\\Temp\\ambrook-ofx-install\\Vornix.ofx.bundle"};
   EXPECT_EQ(windows_install_script(paths),
-            "@echo off& chcp 65001 >nul\n"
+            "@echo off\n"
             "if not exist \"C:\\Program Files\\Common Files\\OFX\\Plugins\" mkdir \"C:\\Program "
             "Files\\Common Files\\OFX\\Plugins\"\n"
             "if exist \"C:\\Program Files\\Common Files\\OFX\\Plugins\\Vornix.ofx.bundle\" rmdir "
             "/s /q \"C:\\Program Files\\Common Files\\OFX\\Plugins\\Vornix.ofx.bundle\"\n"
-            "xcopy /e /i /h /y \"C:\\Temp\\ambrook-ofx-install\\Vornix.ofx.bundle\" \"C:\\Program "
+            "xcopy /e /i /h /y \"%~dp0Vornix.ofx.bundle\" \"C:\\Program "
             "Files\\Common Files\\OFX\\Plugins\\Vornix.ofx.bundle\"\n");
 }
 
-TEST(WindowsInstallScript, DoublesPercentSignsAndKeepsUtf8) {
-  const InstallScriptPaths paths{"C:\\OFX", "C:\\OFX\\Vornix.ofx.bundle",
+// The user's temporary folder never reaches the file: no code page can garble
+// it, and a "%" in it cannot name a variable.
+TEST(WindowsInstallScript, KeepsTheUsersFolderOutOfTheFile) {
+  const InstallScriptPaths paths{"C:\\OFX 100%", "C:\\OFX 100%\\Vornix.ofx.bundle",
                                  "C:\\Users\\Jos\xC3\xA9\\100%\\%TEMP%\\Vornix.ofx.bundle"};
-  std::string script = windows_install_script(paths);
-  EXPECT_THAT(script, ::testing::HasSubstr(
-                          "\"C:\\Users\\Jos\xC3\xA9\\100%%\\%%TEMP%%\\Vornix.ofx.bundle\""));
-  EXPECT_EQ(script.find('\r'), std::string::npos);
-  EXPECT_FALSE(script.starts_with("\xEF\xBB\xBF"));
-  EXPECT_EQ(std::count(script.begin(), script.end(), '\n'), 4);
-  EXPECT_TRUE(script.ends_with('\n'));
+  const std::string script = windows_install_script(paths);
+  EXPECT_EQ(script,
+            "@echo off\n"
+            "if not exist \"C:\\OFX 100%%\" mkdir \"C:\\OFX 100%%\"\n"
+            "if exist \"C:\\OFX 100%%\\Vornix.ofx.bundle\" rmdir /s /q \"C:\\OFX "
+            "100%%\\Vornix.ofx.bundle\"\n"
+            "xcopy /e /i /h /y \"%~dp0Vornix.ofx.bundle\" \"C:\\OFX 100%%\\Vornix.ofx.bundle\"\n");
+  EXPECT_EQ(script.find("Jos"), std::string::npos);
 }
 
 // The shell script, run by /bin/sh on folders whose names hold the shell's
