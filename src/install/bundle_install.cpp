@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <ranges>
 
 #include "install/install_script.h"
 #include "installed/plugin_bundle.h"
@@ -81,12 +82,9 @@ bool try_direct_install(const fs::path& ofx_folder, const fs::path& destination_
 }
 
 std::optional<std::string> find_version_piece(std::string_view filename) {
-  std::size_t start = 0;
-  while (start <= filename.size()) {
-    std::size_t end = std::min(filename.find('_', start), filename.size());
-    std::string_view piece = filename.substr(start, end - start);
+  for (auto part : std::views::split(filename, '_')) {
+    const std::string_view piece(part.begin(), part.end());
     if (!piece.empty() && piece.front() == 'v') return std::string(piece);
-    start = end + 1;
   }
   return std::nullopt;
 }

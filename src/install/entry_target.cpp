@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <ranges>
 #include <vector>
 
 #include "sys/platform.h"
@@ -23,25 +25,22 @@ bool is_directory_entry(std::string_view name) {
 
 std::expected<std::filesystem::path, std::string> entry_target_path(
     const std::filesystem::path& folder, std::string_view name) {
+  std::string slashed(name);
+  std::ranges::replace(slashed, '\\', '/');
   std::vector<std::string_view> pieces;
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    std::size_t end = name.find_first_of("/\\", start);
-    if (end == std::string_view::npos) end = name.size();
-    std::string_view piece = name.substr(start, end - start);
-    start = end + 1;
+  for (auto part : std::views::split(slashed, '/')) {
+    const std::string_view piece(part.begin(), part.end());
     if (piece.empty() || piece == ".") continue;
     if (piece == "..") {
       if (pieces.empty()) {
         return std::unexpected(fmt::format("{} climbs above the install folder", name));
       }
       pieces.pop_back();
-      continue;
-    }
-    if (names_a_drive(piece)) {
+    } else if (names_a_drive(piece)) {
       return std::unexpected(fmt::format("{} names a drive", name));
+    } else {
+      pieces.push_back(piece);
     }
-    pieces.push_back(piece);
   }
   std::filesystem::path target = folder;
   for (std::string_view piece : pieces) target /= sys::path_from_utf8(piece);
