@@ -14,8 +14,9 @@ std::expected<std::vector<PluginVersion>, std::string> fetch_ofx_versions(
   HttpRequest request = http_get(client, derive_manifest_url(server_url, platform));
   apply_basic_auth(request, username, password);
   auto response = send_request(std::move(request));
-  if (!response)
+  if (!response) {
     return std::unexpected(fmt::format("Failed to fetch versions: {}", response.error()));
+  }
   auto body = read_body_text(*response);
   if (!body) return std::unexpected(fmt::format("Failed to read response: {}", body.error()));
 

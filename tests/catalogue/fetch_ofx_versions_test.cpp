@@ -247,6 +247,16 @@ TEST(FetchOfxVersionsWithoutServer, ReportsRequestFailures) {
                                      base + "/OFX-versions.json)"}}));
 }
 
+TEST(FetchOfxVersionsWithoutServer, BodyCutShortIsAReadFailure) {
+  ambrook::testing::RawResponseServer server(
+      "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n[\"a");
+  json reply =
+      invoke("fetch_ofx_versions", {{"serverUrl", server.url("/Win/")}, {"platform", "Win"}});
+  ASSERT_TRUE(reply.contains("err")) << reply.dump();
+  EXPECT_TRUE(reply["err"].get<std::string>().starts_with("Failed to read response: "))
+      << reply.dump();
+}
+
 TEST(FetchOfxVersionsWithoutServer, ArgumentErrorsComeFirst) {
   EXPECT_EQ(invoke("fetch_ofx_versions", {{"serverUrl", "http://127.0.0.1:9/"}}),
             json({{"err",
