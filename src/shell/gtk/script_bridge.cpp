@@ -75,14 +75,14 @@ std::optional<std::string> string_property(JSCValue* object, const char* name) {
   return result;
 }
 
-// The payload of a call message: {"bytes": Uint8Array} or {"json": text}.
+// The payload of a call message: {"bytes": base64 text} or {"json": text}.
 std::expected<CommandPayload, std::string> read_payload(JSCValue* message) {
-  GObjectPtr<JSCValue> bytes(jsc_value_object_get_property(message, "bytes"));
-  if (bytes && jsc_value_is_typed_array(bytes.get())) {
-    gsize length = 0;
-    auto* data = static_cast<const std::uint8_t*>(jsc_value_typed_array_get_data(bytes.get(), &length));
-    gsize size = jsc_value_typed_array_get_size(bytes.get());
-    return RawBytes{std::vector<std::uint8_t>(data, data + size)};
+  if (std::optional<std::string> base64 = string_property(message, "bytes")) {
+    gsize size = 0;
+    guchar* data = g_base64_decode(base64->c_str(), &size);
+    RawBytes bytes{std::vector<std::uint8_t>(data, data + size)};
+    g_free(data);
+    return bytes;
   }
   std::optional<std::string> text = string_property(message, "json");
   if (!text) return std::unexpected("the call carries no arguments");

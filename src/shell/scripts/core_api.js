@@ -1,6 +1,6 @@
 // The shell's script API: window.__APP_SHELL__.invoke(command, args) returns a
 // promise of the command's answer. An ArrayBuffer or a typed array travels as
-// raw bytes; any other args value as JSON.
+// raw bytes (base64 in the message); any other args value as JSON.
 (() => {
   'use strict';
   if (Object.prototype.hasOwnProperty.call(window, '__APP_SHELL__')) return;
@@ -8,13 +8,17 @@
   const channel = handlers && handlers.appShell;
 
   function bytesOf(value) {
-    if (Object.prototype.toString.call(value) === '[object ArrayBuffer]') {
-      return new Uint8Array(value.slice(0));
-    }
-    if (ArrayBuffer.isView(value)) {
-      return new Uint8Array(value.buffer.slice(value.byteOffset, value.byteOffset + value.byteLength));
-    }
+    if (Object.prototype.toString.call(value) === '[object ArrayBuffer]') return new Uint8Array(value);
+    if (ArrayBuffer.isView(value)) return new Uint8Array(value.buffer, value.byteOffset, value.byteLength);
     return null;
+  }
+
+  function base64Of(bytes) {
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    }
+    return btoa(text);
   }
 
   function invoke(command, args = {}) {
@@ -23,7 +27,7 @@
     try {
       const bytes = bytesOf(args);
       message = bytes
-        ? { command: String(command), bytes }
+        ? { command: String(command), bytes: base64Of(bytes) }
         : { command: String(command), json: JSON.stringify(args) ?? 'null' };
     } catch (error) {
       return Promise.reject(String(error));
