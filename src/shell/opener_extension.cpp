@@ -1,10 +1,8 @@
 #include "shell/app_builder.h"
+#include "shell/opener/opener_plugin.h"
 #include "shell/script_api.h"
 
 namespace ambrook {
-
-// The opener's native side (shell/opener/).
-std::unique_ptr<Plugin> make_opener_plugin();
 
 Extension opener_plugin(bool handle_link_clicks) {
   Extension extension;
