@@ -72,7 +72,8 @@ class BridgeTest : public testing::Test {
     shell_->command_handler = [](CommandCall call) { return handle(seen_, std::move(call)); };
     shell_->access_rules = rules_;
     shell_->page_server = [](std::string_view) {
-      return PageResponse{200, {{"Content-Type", "text/html"}}, kTestPage};
+      std::string_view page = kTestPage;
+      return SchemeResponse{200, {{"Content-Type", "text/html"}}, {page.begin(), page.end()}};
     };
     shell_->page_scripts = {std::string(core_script_api()), std::string(opener_script_api()),
                             std::string(link_click_script())};

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/app_context.h"
-#include "shell/page_response.h"
+#include "shell/gtk/page_server.h"
 
 namespace ambrook::gtk {
 

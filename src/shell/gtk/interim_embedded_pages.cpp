@@ -12,8 +12,8 @@ PageServer embedded_page_server(const AppContext& context) {
       "<body style=\"font-family: sans-serif; background: #16120f; color: #fff3dc\">"
       "<h1>{0}</h1><p>The page files are not embedded in this build.</p></body></html>",
       context.settings.product_name);
-  return [page](std::string_view) {
-    return PageResponse{200, {{"Content-Type", "text/html"}}, page};
+  return [body = std::vector<std::uint8_t>(page.begin(), page.end())](std::string_view) {
+    return SchemeResponse{200, {{"Content-Type", "text/html"}}, body};
   };
 }
 

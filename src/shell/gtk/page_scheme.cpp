@@ -11,10 +11,10 @@
 namespace ambrook::gtk {
 namespace {
 
-void answer(WebKitURISchemeRequest* request, PageResponse page) {
-  auto* body = new std::string(std::move(page.body));
+void answer(WebKitURISchemeRequest* request, SchemeResponse page) {
+  auto* body = new std::vector<std::uint8_t>(std::move(page.body));
   GBytes* bytes = g_bytes_new_with_free_func(
-      body->data(), body->size(), [](gpointer data) { delete static_cast<std::string*>(data); },
+      body->data(), body->size(), [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); },
       body);
   GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
   GObjectPtr<WebKitURISchemeResponse> response(

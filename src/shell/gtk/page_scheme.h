@@ -2,7 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "shell/page_response.h"
+#include "shell/gtk/page_server.h"
 
 namespace ambrook::gtk {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "shell/call_router.h"
-#include "shell/page_response.h"
+#include "shell/gtk/page_server.h"
 
 namespace ambrook::gtk {
 

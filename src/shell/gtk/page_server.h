@@ -1,21 +1,22 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-namespace ambrook {
+namespace ambrook::gtk {
 
-// The answer to one request of the web view for a page file.
-struct PageResponse {
+// What the page scheme sends for one request of the web view.
+struct SchemeResponse {
   int status = 200;
   std::vector<std::pair<std::string, std::string>> headers;  // "Content-Type" among them
-  std::string body;
+  std::vector<std::uint8_t> body;
 };
 
 // Answers a request for an address under the page's origin. Called on the main thread.
-using PageServer = std::function<PageResponse(std::string_view request_url)>;
+using PageServer = std::function<SchemeResponse(std::string_view request_url)>;
 
-}  // namespace ambrook
+}  // namespace ambrook::gtk
