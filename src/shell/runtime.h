@@ -59,8 +59,7 @@ class JoinableThread {
   void detach() noexcept;
   std::shared_ptr<State> state_;  // shared with the running thread
 
-  friend std::expected<JoinableThread, std::string> start_thread(std::string,
-                                                                 std::size_t,
+  friend std::expected<JoinableThread, std::string> start_thread(std::string, std::size_t,
                                                                  std::move_only_function<void()>);
   friend std::expected<void, ThreadFailed> join(JoinableThread);
 };
@@ -85,10 +84,9 @@ std::expected<ThreadHandle<T>, std::string> start_named_thread(std::string name,
                                                                std::size_t stack_size,
                                                                std::move_only_function<T()> body) {
   auto result = std::make_shared<std::optional<T>>();
-  auto started = start_thread(std::move(name), stack_size,
-                              [slot = result, body = std::move(body)]() mutable {
-                                slot->emplace(body());
-                              });
+  auto started =
+      start_thread(std::move(name), stack_size,
+                   [slot = result, body = std::move(body)]() mutable { slot->emplace(body()); });
   if (!started) return std::unexpected(std::move(started.error()));
   return ThreadHandle<T>{std::move(*started), std::move(result)};
 }

@@ -1,10 +1,10 @@
+#include <fmt/format.h>
 #include <pthread.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <fmt/format.h>
 
 #include "shell/runtime.h"
 
@@ -21,7 +21,9 @@ void write_stderr(std::string_view text) {
   std::fflush(stderr);
 }
 
-std::string system_error(int code) { return fmt::format("{} (os error {})", std::strerror(code), code); }
+std::string system_error(int code) {
+  return fmt::format("{} (os error {})", std::strerror(code), code);
+}
 
 }  // namespace
 

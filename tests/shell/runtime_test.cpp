@@ -1,3 +1,5 @@
+#include "shell/runtime.h"
+
 #include <gtest/gtest.h>
 #include <pthread.h>
 
@@ -6,8 +8,6 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
-
-#include "shell/runtime.h"
 
 namespace ambrook {
 namespace {
@@ -41,9 +41,8 @@ TEST(NamedThread, RunsTheBodyWithItsNameAndStack) {
 
 TEST(NamedThread, BodyThatThrowsEndsTheThreadAsFailedWithAReport) {
   testing::internal::CaptureStderr();
-  auto thread = start_named_thread<int>("failing-body", 1 << 20, []() -> int {
-    throw std::runtime_error("out of luck");
-  });
+  auto thread = start_named_thread<int>("failing-body", 1 << 20,
+                                        []() -> int { throw std::runtime_error("out of luck"); });
   ASSERT_TRUE(thread.has_value());
   auto result = join_thread(std::move(*thread));
   std::string report = testing::internal::GetCapturedStderr();

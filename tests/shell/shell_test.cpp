@@ -51,13 +51,18 @@ TEST(ReplyEnvelope, SettlesThePromiseWithTheExactValue) {
   const Case cases[] = {
       {"text", ReplyOutcome("\"1.2.0\""), {{"ok", "1.2.0"}}},
       {"null", ReplyOutcome("null"), {{"ok", nullptr}}},
-      {"list", ReplyOutcome(R"([{"changelog":"","filename":"a.zip","version":"1"}])"),
-       {{"ok", nlohmann::json::array({{{"changelog", ""}, {"filename", "a.zip"}, {"version", "1"}}})}}},
-      {"error text", ReplyOutcome(std::unexpected(nlohmann::json("Command x not found"))),
+      {"list",
+       ReplyOutcome(R"([{"changelog":"","filename":"a.zip","version":"1"}])"),
+       {{"ok",
+         nlohmann::json::array({{{"changelog", ""}, {"filename", "a.zip"}, {"version", "1"}}})}}},
+      {"error text",
+       ReplyOutcome(std::unexpected(nlohmann::json("Command x not found"))),
        {{"err", "Command x not found"}}},
-      {"error object", ReplyOutcome(std::unexpected(nlohmann::json{{"code", 1}})),
+      {"error object",
+       ReplyOutcome(std::unexpected(nlohmann::json{{"code", 1}})),
        {{"err", {{"code", 1}}}}},
-      {"success that is no JSON", ReplyOutcome("{oops"),
+      {"success that is no JSON",
+       ReplyOutcome("{oops"),
        {{"err", "JSON error: the reply is not JSON"}}},
   };
   for (const Case& c : cases) {
@@ -78,8 +83,8 @@ TEST(AppBuilder, DefaultHandlerTakesNoCall) {
 TEST(AppBuilder, SetCommandHandlerReplacesAndReleasesTheOldOne) {
   auto old_state = std::make_shared<int>(0);
   std::weak_ptr<int> watch = old_state;
-  AppBuilder builder = set_command_handler(create_app_builder(),
-                                           [state = std::move(old_state)](CommandCall) { return false; });
+  AppBuilder builder = set_command_handler(
+      create_app_builder(), [state = std::move(old_state)](CommandCall) { return false; });
   builder = set_command_handler(std::move(builder), [](CommandCall) { return true; });
   EXPECT_TRUE(watch.expired());
   EXPECT_TRUE(builder.command_handler(CommandCall{}));

@@ -30,8 +30,9 @@ struct Seen {
 // Runs the main loop until the flag is set or the time is up.
 bool run_until(const bool& flag, std::chrono::seconds limit = 15s) {
   auto end = std::chrono::steady_clock::now() + limit;
-  while (!flag && std::chrono::steady_clock::now() < end) g_main_context_iteration(nullptr, FALSE),
-                                                           std::this_thread::sleep_for(1ms);
+  while (!flag && std::chrono::steady_clock::now() < end) {
+    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(1ms);
+  }
   return flag;
 }
 
@@ -44,7 +45,8 @@ bool handle(Seen& seen, CommandCall call) {
   }
   if (call.command == "echo") {
     auto* args = std::get_if<nlohmann::json>(&call.payload);
-    std::thread([reply = std::move(call.reply), text = args ? args->dump() : "\"bytes\""]() mutable {
+    std::thread([reply = std::move(call.reply),
+                 text = args ? args->dump() : "\"bytes\""]() mutable {
       reply.answer(text);
     }).detach();
     return true;

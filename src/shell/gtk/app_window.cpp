@@ -15,12 +15,12 @@ int pixels(double size) { return static_cast<int>(size); }
 std::expected<GObjectPtr<GdkPixbuf>, std::string> pixbuf_of(const RgbaImage& image) {
   std::size_t expected_size = std::size_t{image.width} * image.height * 4;
   if (image.width == 0 || image.height == 0 || image.pixels.size() != expected_size)
-    return std::unexpected(fmt::format("the window icon is not a {} x {} RGBA image", image.width,
-                                       image.height));
+    return std::unexpected(
+        fmt::format("the window icon is not a {} x {} RGBA image", image.width, image.height));
   GBytes* bytes = g_bytes_new(image.pixels.data(), image.pixels.size());
-  GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_bytes(
-      bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
-      static_cast<int>(image.height), static_cast<int>(image.width * 4)));
+  GObjectPtr<GdkPixbuf> pixbuf(
+      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
+                                static_cast<int>(image.height), static_cast<int>(image.width * 4)));
   g_bytes_unref(bytes);
   if (!pixbuf) return std::unexpected("the window icon cannot be made into an image");
   return pixbuf;
@@ -62,9 +62,9 @@ void apply_settings(GtkWindow* window, const WindowSettings& settings) {
 
 void add_page_scripts(WebKitUserContentManager* manager, const std::vector<std::string>& scripts) {
   for (const std::string& source : scripts) {
-    WebKitUserScript* script = webkit_user_script_new(
-        source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(manager, script);
     webkit_user_script_unref(script);
   }

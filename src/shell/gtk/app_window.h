@@ -1,10 +1,10 @@
 #pragma once
 
-#include <expected>
-#include <string>
-
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+
+#include <expected>
+#include <string>
 
 #include "app/app_context.h"
 #include "shell/gtk/shell_state.h"

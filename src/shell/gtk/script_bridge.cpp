@@ -26,7 +26,9 @@ class PendingReply {
  public:
   PendingReply(WebKitScriptMessageReply* reply, JSCContext* context, std::string command)
       : target_(new Target{webkit_script_message_reply_ref(reply),
-                           JSC_CONTEXT(g_object_ref(context)), std::move(command), {}}) {}
+                           JSC_CONTEXT(g_object_ref(context)),
+                           std::move(command),
+                           {}}) {}
   PendingReply(PendingReply&&) noexcept = default;
   PendingReply& operator=(PendingReply&&) noexcept = default;
   ~PendingReply() {
@@ -91,8 +93,8 @@ std::expected<CommandPayload, std::string> read_payload(JSCValue* message) {
   return json;
 }
 
-gboolean on_page_call(WebKitUserContentManager*, JSCValue* message,
-                      WebKitScriptMessageReply* reply, gpointer data) noexcept {
+gboolean on_page_call(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                      gpointer data) noexcept {
   const auto& bridge = *static_cast<const Bridge*>(data);
   try {
     std::optional<std::string> command =
@@ -136,9 +138,9 @@ void connect_script_bridge(WebKitUserContentManager* manager, WebKitWebView* web
   auto* bridge = new Bridge{web_view, std::move(window_label), &shell};
   register_reply_channel(manager, kBridgeHandlerName);
   std::string signal = fmt::format("script-message-with-reply-received::{}", kBridgeHandlerName);
-  g_signal_connect_data(manager, signal.c_str(), G_CALLBACK(on_page_call), bridge,
-                        [](gpointer data, GClosure*) { delete static_cast<Bridge*>(data); },
-                        GConnectFlags{});
+  g_signal_connect_data(
+      manager, signal.c_str(), G_CALLBACK(on_page_call), bridge,
+      [](gpointer data, GClosure*) { delete static_cast<Bridge*>(data); }, GConnectFlags{});
 }
 
 }  // namespace ambrook::gtk

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <string>
-
 #include <webkit2/webkit2.h>
+
+#include <string>
 
 #include "shell/gtk/shell_state.h"
 
