@@ -65,6 +65,22 @@ bool handle(Seen& seen, CommandCall call) {
   return false;
 }
 
+// The test's page files: a binary file, a page with a policy, and the page for every other path.
+SchemeResponse serve_test_files(std::string_view url) {
+  std::string_view page = kTestPage;
+  std::vector<std::uint8_t> html(page.begin(), page.end());
+  if (url == "ambrook://localhost/data.bin")
+    return {
+        200, {{"Content-Type", "application/octet-stream"}, {"X-Test", "kept"}}, {0, 1, 0, 255}};
+  if (url == "ambrook://localhost/missing.bin")
+    return {404, {{"Content-Type", "text/plain"}}, {'n', 'o'}};
+  if (url == "ambrook://localhost/strict.html")
+    return {200,
+            {{"Content-Type", "text/html"}, {"Content-Security-Policy", "script-src 'self'"}},
+            html};
+  return {200, {{"Content-Type", "text/html"}}, html};
+}
+
 class BridgeTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -73,10 +89,7 @@ class BridgeTest : public testing::Test {
     shell_ = new ShellState;
     shell_->command_handler = [](CommandCall call) { return handle(seen_, std::move(call)); };
     shell_->access_rules = rules_;
-    shell_->page_server = [](std::string_view) {
-      std::string_view page = kTestPage;
-      return SchemeResponse{200, {{"Content-Type", "text/html"}}, {page.begin(), page.end()}};
-    };
+    shell_->page_server = serve_test_files;
     shell_->page_scripts = {std::string(core_script_api()), std::string(opener_script_api()),
                             std::string(link_click_script())};
     register_page_scheme(webkit_web_context_get_default(), shell_->page_server);
@@ -270,8 +283,36 @@ TEST_F(BridgeTest, LinkClicksThatWouldOpenANewWindowGoToTheOpener) {
   ASSERT_TRUE(wait_for_load());
 }
 
-// Runs last in the suite: it moves the web view to a page of another origin.
-TEST_F(BridgeTest, ZZPageFromAnotherOriginIsRefused) {
+TEST_F(BridgeTest, PageSchemeSendsStatusHeadersAndBytesAsServed) {
+  std::string text = in_page(R"JS(
+    const answers = [];
+    for (const path of ['/data.bin', '/missing.bin']) {
+      const response = await fetch(path);
+      answers.push({status: response.status, type: response.headers.get('content-type'),
+                    test: response.headers.get('x-test'),
+                    bytes: [...new Uint8Array(await response.arrayBuffer())]});
+    }
+    return JSON.stringify(answers);
+  )JS");
+  EXPECT_EQ(nlohmann::json::parse(text, nullptr, false), nlohmann::json::parse(R"([
+              {"status": 200, "type": "application/octet-stream", "test": "kept", "bytes": [0, 1, 0, 255]},
+              {"status": 404, "type": "text/plain", "test": null, "bytes": [110, 111]}])"))
+      << text;
+}
+
+TEST_F(BridgeTest, PagePolicyFromTheSchemeIsApplied) {
+  const char* probe = "try { eval('1'); return 'eval ran'; } catch (e) { return 'eval blocked'; }";
+  EXPECT_EQ(in_page(probe), "eval ran");
+  webkit_web_view_load_uri(web_view_, "ambrook://localhost/strict.html");
+  ASSERT_TRUE(wait_for_load());
+  EXPECT_EQ(in_page(probe), "eval blocked");
+  EXPECT_EQ(invoke(R"("echo", {"still": "bridged"})"),
+            nlohmann::json({{"ok", {{"still", "bridged"}}}}));
+  webkit_web_view_load_uri(web_view_, "ambrook://localhost/index.html");
+  ASSERT_TRUE(wait_for_load());
+}
+
+TEST_F(BridgeTest, PageFromAnotherOriginIsRefused) {
   webkit_web_view_load_html(web_view_, kTestPage, "http://127.0.0.1:9/page.html");
   ASSERT_TRUE(wait_for_load());
   {
@@ -281,8 +322,12 @@ TEST_F(BridgeTest, ZZPageFromAnotherOriginIsRefused) {
   EXPECT_EQ(invoke(R"("echo", {})"), nlohmann::json({{"err", "Command echo not allowed by ACL"}}));
   EXPECT_EQ(invoke(R"("fetch_ofx_versions", {})"),
             nlohmann::json({{"err", "Command fetch_ofx_versions not allowed by ACL"}}));
-  std::lock_guard lock(seen_.mutex);
-  EXPECT_TRUE(seen_.commands.empty());
+  {
+    std::lock_guard lock(seen_.mutex);
+    EXPECT_TRUE(seen_.commands.empty());
+  }
+  webkit_web_view_load_uri(web_view_, "ambrook://localhost/index.html");
+  ASSERT_TRUE(wait_for_load());
 }
 
 }  // namespace
