@@ -1,77 +1,31 @@
-#include <fmt/format.h>
 #include <pthread.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstring>
-#include <exception>
-
 #include "shell/runtime.h"
+#include "shell/runtime_thread.h"
+#include "sys/platform.h"
 
 namespace ambrook {
-namespace {
-
-thread_local std::string thread_name = "main";
-
-// Linux keeps at most 15 bytes of a thread's name.
-constexpr std::size_t kSystemNameLength = 15;
-
-void write_stderr(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fflush(stderr);
-}
-
-std::string system_error(int code) {
-  return fmt::format("{} (os error {})", std::strerror(code), code);
-}
-
-}  // namespace
 
 struct JoinableThread::State {
-  std::string name;
-  std::move_only_function<void()> body;
-  bool failed = false;
+  ThreadStart start;
   pthread_t thread{};
   bool joinable = false;
 };
 
 namespace {
 
+// Linux keeps at most 15 bytes of a thread's name.
+constexpr std::size_t kSystemNameLength = 15;
+
 void* thread_main(void* argument) {
   std::unique_ptr<std::shared_ptr<JoinableThread::State>> owner(
       static_cast<std::shared_ptr<JoinableThread::State>*>(argument));
-  JoinableThread::State* state = owner->get();
-  thread_name = state->name;
-  try {
-    state->body();
-  } catch (const FatalError&) {
-    state->failed = true;  // reported where it was raised
-  } catch (const std::exception& e) {
-    report_fatal(e.what());
-    state->failed = true;
-  } catch (...) {
-    report_fatal("unknown exception");
-    state->failed = true;
-  }
+  run_thread_start((*owner)->start);
   return nullptr;
 }
 
 }  // namespace
-
-void report_fatal(std::string_view message, std::source_location where) {
-  write_stderr(fmt::format("fatal error in thread '{}' at {}:{}:\n{}\n", current_thread_name(),
-                           where.file_name(), where.line(), message));
-}
-
-void fail_fatal(std::string_view message, std::string_view cause, std::source_location where) {
-  std::string text = fmt::format("{}: {}", message, cause);
-  report_fatal(text, where);
-  throw FatalError(text);
-}
-
-std::string_view current_thread_name() { return thread_name; }
-
-void print_error_line(std::string_view text) { write_stderr(fmt::format("{}\n", text)); }
 
 void exit_process(int status) { _exit(status); }
 
@@ -94,21 +48,21 @@ void JoinableThread::detach() noexcept {
 std::expected<JoinableThread, std::string> start_thread(std::string name, std::size_t stack_size,
                                                         std::move_only_function<void()> body) {
   auto state = std::make_shared<JoinableThread::State>();
-  state->name = std::move(name);
-  state->body = std::move(body);
+  state->start.name = std::move(name);
+  state->start.body = std::move(body);
 
   pthread_attr_t attributes;
-  if (int error = pthread_attr_init(&attributes)) return std::unexpected(system_error(error));
+  if (int error = pthread_attr_init(&attributes)) return std::unexpected(sys::error_text(error));
   int error = pthread_attr_setstacksize(&attributes, stack_size);
   auto* thread_owner = new std::shared_ptr<JoinableThread::State>(state);
   if (!error) error = pthread_create(&state->thread, &attributes, thread_main, thread_owner);
   pthread_attr_destroy(&attributes);
   if (error) {
     delete thread_owner;
-    return std::unexpected(system_error(error));
+    return std::unexpected(sys::error_text(error));
   }
   state->joinable = true;
-  std::string system_name = state->name.substr(0, kSystemNameLength);
+  std::string system_name = state->start.name.substr(0, kSystemNameLength);
   pthread_setname_np(state->thread, system_name.c_str());
   return JoinableThread(std::move(state));
 }
@@ -117,7 +71,7 @@ std::expected<void, ThreadFailed> join(JoinableThread thread) {
   std::shared_ptr<JoinableThread::State> state = std::move(thread.state_);
   pthread_join(state->thread, nullptr);
   state->joinable = false;
-  if (state->failed) return std::unexpected(ThreadFailed{});
+  if (state->start.failed) return std::unexpected(ThreadFailed{});
   return {};
 }
 
