@@ -92,7 +92,8 @@ class BridgeTest : public testing::Test {
     shell_->page_server = serve_test_files;
     shell_->page_scripts = {std::string(core_script_api()), std::string(opener_script_api()),
                             std::string(link_click_script())};
-    register_page_scheme(webkit_web_context_get_default(), shell_->page_server);
+    shell_->web_context = webkit_web_context_new_ephemeral();
+    register_page_scheme(shell_->web_context, shell_->page_server);
 
     WindowSettings settings;
     settings.title = "bridge test";

@@ -84,7 +84,7 @@ std::expected<AppWindow, std::string> create_app_window(const WindowSettings& se
 
   GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
   add_page_scripts(manager.get(), shell.page_scripts);
-  WebKitWebView* web_view = new_web_view(manager.get());
+  WebKitWebView* web_view = new_web_view(shell.web_context, manager.get());
   if (!web_view) return std::unexpected("the web view cannot be created");
   connect_script_bridge(manager.get(), web_view, settings.label, shell);
 

@@ -21,7 +21,7 @@ struct AppWindow {
 // Creates the window from its settings with the icon, its web view with the
 // shell's page scripts and script bridge, and starts loading the settings'
 // url from the page files; shows the window when `visible` is on. The page
-// scheme must be registered on the default web context. Main thread only.
+// scheme must be registered on the shell's web context. Main thread only.
 // Fails with the cause's text.
 std::expected<AppWindow, std::string> create_app_window(const WindowSettings& settings,
                                                         const RgbaImage& icon, ShellState& shell);

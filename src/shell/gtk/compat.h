@@ -11,10 +11,10 @@
 
 namespace ambrook::gtk {
 
-// A web view that uses the content manager.
-inline WebKitWebView* new_web_view(WebKitUserContentManager* manager) {
-  return WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", manager, nullptr));
+// A web view of the web context that uses the content manager.
+inline WebKitWebView* new_web_view(WebKitWebContext* context, WebKitUserContentManager* manager) {
+  return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                      "user-content-manager", manager, nullptr));
 }
 
 // Registers the channel whose messages the page sends with postMessage and

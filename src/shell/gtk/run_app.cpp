@@ -27,7 +27,9 @@ std::expected<void, std::string> run_app(AppBuilder builder, AppContext context)
   shell->on_last_window_closed = [] { exit_process(0); };
 
   if (!app->access_rules) fail_fatal("Failed to setup app", "the context holds no access rules");
-  gtk::register_page_scheme(webkit_web_context_get_default(), shell->page_server);
+  // The page keeps nothing between runs, so the web view keeps no profile on disk either.
+  shell->web_context = webkit_web_context_new_ephemeral();
+  gtk::register_page_scheme(shell->web_context, shell->page_server);
   for (const WindowSettings& window : app->settings.windows) {
     if (!window.create) continue;
     auto created = gtk::create_app_window(window, app->default_window_icon, *shell);

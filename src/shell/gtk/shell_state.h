@@ -1,5 +1,7 @@
 #pragma once
 
+#include <webkit2/webkit2.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +15,8 @@ namespace ambrook::gtk {
 // first window and kept, unmoved, until the process ends; only the main
 // thread touches it.
 struct ShellState {
+  // The web views' context, with the page scheme registered on it.
+  WebKitWebContext* web_context = nullptr;
   PluginTable plugins;
   CommandHandler command_handler;
   const AccessAuthority* access_rules = nullptr;
