@@ -10,6 +10,7 @@
 #include "shell/gtk/app_window.h"
 #include "shell/gtk/compat.h"
 #include "shell/gtk/page_scheme.h"
+#include "shell/opener/opener_plugin.h"
 #include "shell/script_api.h"
 
 namespace ambrook::gtk {
@@ -88,6 +89,10 @@ class BridgeTest : public testing::Test {
     rules_ = build_access_authority().release();
     shell_ = new ShellState;
     shell_->command_handler = [](CommandCall call) { return handle(seen_, std::move(call)); };
+    shell_->plugins.push_back(make_opener_plugin([](std::string_view url) {
+      opened_.emplace_back(url);
+      return std::expected<void, std::string>();
+    }));
     shell_->access_rules = rules_;
     shell_->page_server = serve_test_files;
     shell_->page_scripts = {std::string(core_script_api()), std::string(opener_script_api()),
@@ -154,6 +159,7 @@ class BridgeTest : public testing::Test {
   }
 
   static inline Seen seen_;
+  static inline std::vector<std::string> opened_;  // by the opener, on the main thread
   static inline AccessAuthority* rules_ = nullptr;
   static inline ShellState* shell_ = nullptr;
   static inline WebKitWebView* web_view_ = nullptr;
@@ -214,9 +220,38 @@ TEST_F(BridgeTest, ManyCallsInFlightEachGetTheirOwnAnswer) {
   EXPECT_EQ(nlohmann::json::parse(text, nullptr, false), expected) << text;
 }
 
-TEST_F(BridgeTest, OpenerAddsOpenUrlToTheGlobalObject) {
-  EXPECT_EQ(in_page("return typeof window.__APP_SHELL__.openUrl;"), "function");
-  EXPECT_EQ(in_page("return typeof window.__APP_SHELL__.invoke;"), "function");
+TEST_F(BridgeTest, BuiltInCallsPassTheAccessRulesToTheOpener) {
+  struct Case {
+    const char* call;
+    nlohmann::json settled;
+    const char* opened;  // what reached the desktop, if anything
+  };
+  const Case cases[] = {
+      {R"(window.__APP_SHELL__.openUrl("https://example.com/download"))",
+       {{"ok", nullptr}},
+       "https://example.com/download"},
+      {R"(window.__APP_SHELL__.openUrl("ftp://example.com/x"))",
+       {{"err", "Not allowed to open url ftp://example.com/x"}},
+       nullptr},
+      {R"(window.__APP_SHELL__.invoke("plugin:opener|open_url", {url: "mailto:", with: "mail"}))",
+       {{"err", "Not allowed to open url mailto: with mail"}},
+       nullptr},
+      {R"(window.__APP_SHELL__.invoke("plugin:window|no_such_command", {}))",
+       {{"err", "Command plugin:window|no_such_command not allowed by ACL"}},
+       nullptr},
+      {R"(window.__APP_SHELL__.invoke("Plugin:opener|open_url", {url: "https://example.com"}))",
+       {{"err", "Command Plugin:opener|open_url not found"}},
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    opened_.clear();
+    std::string text =
+        in_page(std::string("return ") + c.call +
+                ".then(v => JSON.stringify({ok: v}), e => JSON.stringify({err: e}));");
+    EXPECT_EQ(nlohmann::json::parse(text, nullptr, false), c.settled) << text;
+    EXPECT_EQ(opened_, c.opened ? std::vector<std::string>{c.opened} : std::vector<std::string>{});
+  }
 }
 
 // Clicks on links, with the opener's invoke watched; the web view never navigates.
@@ -323,6 +358,10 @@ TEST_F(BridgeTest, PageFromAnotherOriginIsRefused) {
   EXPECT_EQ(invoke(R"("echo", {})"), nlohmann::json({{"err", "Command echo not allowed by ACL"}}));
   EXPECT_EQ(invoke(R"("fetch_ofx_versions", {})"),
             nlohmann::json({{"err", "Command fetch_ofx_versions not allowed by ACL"}}));
+  opened_.clear();
+  EXPECT_EQ(invoke(R"("plugin:opener|open_url", {"url": "https://example.com"})"),
+            nlohmann::json({{"err", "Command plugin:opener|open_url not allowed by ACL"}}));
+  EXPECT_TRUE(opened_.empty());
   {
     std::lock_guard lock(seen_.mutex);
     EXPECT_TRUE(seen_.commands.empty());
