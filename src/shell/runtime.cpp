@@ -34,6 +34,17 @@ std::string_view current_thread_name() { return thread_name; }
 
 void print_error_line(std::string_view text) { write_stderr(fmt::format("{}\n", text)); }
 
+JoinableThread::JoinableThread(std::shared_ptr<State> state) : state_(std::move(state)) {}
+JoinableThread::JoinableThread(JoinableThread&&) noexcept = default;
+JoinableThread& JoinableThread::operator=(JoinableThread&& other) noexcept {
+  if (this != &other) {
+    detach();
+    state_ = std::move(other.state_);
+  }
+  return *this;
+}
+JoinableThread::~JoinableThread() { detach(); }
+
 void run_thread_start(ThreadStart& start) noexcept {
   try {
     thread_name = start.name;

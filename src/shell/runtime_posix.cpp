@@ -29,17 +29,6 @@ void* thread_main(void* argument) {
 
 void exit_process(int status) { _exit(status); }
 
-JoinableThread::JoinableThread(std::shared_ptr<State> state) : state_(std::move(state)) {}
-JoinableThread::JoinableThread(JoinableThread&&) noexcept = default;
-JoinableThread& JoinableThread::operator=(JoinableThread&& other) noexcept {
-  if (this != &other) {
-    detach();
-    state_ = std::move(other.state_);
-  }
-  return *this;
-}
-JoinableThread::~JoinableThread() { detach(); }
-
 void JoinableThread::detach() noexcept {
   if (state_ && state_->joinable) pthread_detach(state_->thread);
   state_.reset();
@@ -48,8 +37,7 @@ void JoinableThread::detach() noexcept {
 std::expected<JoinableThread, std::string> start_thread(std::string name, std::size_t stack_size,
                                                         std::move_only_function<void()> body) {
   auto state = std::make_shared<JoinableThread::State>();
-  state->start.name = std::move(name);
-  state->start.body = std::move(body);
+  state->start = {std::move(name), std::move(body)};
 
   pthread_attr_t attributes;
   if (int error = pthread_attr_init(&attributes)) return std::unexpected(sys::error_text(error));

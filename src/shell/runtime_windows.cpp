@@ -40,17 +40,6 @@ void name_thread(HANDLE thread, const std::string& name) {
 
 void exit_process(int status) { ExitProcess(static_cast<UINT>(status)); }
 
-JoinableThread::JoinableThread(std::shared_ptr<State> state) : state_(std::move(state)) {}
-JoinableThread::JoinableThread(JoinableThread&&) noexcept = default;
-JoinableThread& JoinableThread::operator=(JoinableThread&& other) noexcept {
-  if (this != &other) {
-    detach();
-    state_ = std::move(other.state_);
-  }
-  return *this;
-}
-JoinableThread::~JoinableThread() { detach(); }
-
 void JoinableThread::detach() noexcept {
   if (state_ && state_->thread) CloseHandle(state_->thread);
   state_.reset();
@@ -59,8 +48,7 @@ void JoinableThread::detach() noexcept {
 std::expected<JoinableThread, std::string> start_thread(std::string name, std::size_t stack_size,
                                                         std::move_only_function<void()> body) {
   auto state = std::make_shared<JoinableThread::State>();
-  state->start.name = std::move(name);
-  state->start.body = std::move(body);
+  state->start = {std::move(name), std::move(body)};
   if (stack_size > UINT_MAX) return std::unexpected(sys::error_text(ERROR_INVALID_PARAMETER));
 
   auto* thread_owner = new std::shared_ptr<JoinableThread::State>(state);
