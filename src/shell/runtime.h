@@ -56,7 +56,7 @@ class JoinableThread {
 
  private:
   explicit JoinableThread(std::shared_ptr<State> state);
-  void detach() noexcept;  // one per platform
+  void detach() noexcept;         // one per platform
   std::shared_ptr<State> state_;  // shared with the running thread
 
   friend std::expected<JoinableThread, std::string> start_thread(std::string, std::size_t,
