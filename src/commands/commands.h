@@ -23,7 +23,4 @@ CommandResult run_fetch_url_text(const CommandPayload& args);
 CommandResult run_fetch_versions(const CommandPayload& args);
 CommandResult run_install_dctl(const CommandPayload& args);
 
-// The error of a command whose body is not in this build yet.
-std::string not_available_yet(std::string_view command);
-
 }  // namespace ambrook

@@ -7,13 +7,10 @@ namespace ambrook {
 
 CommandResult run_install_dctl(const CommandPayload& args) {
   constexpr std::string_view kName = "install_dctl";
-  auto server_url = take_string_arg(args, kName, "serverUrl");
-  if (!server_url) return std::unexpected(server_url.error());
-  auto filename = take_string_arg(args, kName, "filename");
-  if (!filename) return std::unexpected(filename.error());
-  auto credentials = take_credentials(args, kName);
-  if (!credentials) return std::unexpected(credentials.error());
-  auto installed = install_dctl_file(*server_url, *filename, *credentials, dctl_install_folder());
+  auto request = take_file_request_args(args, kName);
+  if (!request) return std::unexpected(request.error());
+  auto installed = install_dctl_file(request->server_url, request->filename, request->credentials,
+                                     dctl_install_folder());
   if (!installed) return std::unexpected(std::move(installed.error()));
   return nlohmann::json(std::move(*installed));
 }

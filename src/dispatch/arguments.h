@@ -27,6 +27,16 @@ struct Credentials {
 std::expected<Credentials, std::string> take_credentials(const CommandPayload& args,
                                                          std::string_view command);
 
+// The arguments of the commands that download one file: "serverUrl", "filename",
+// then the credentials, read in that order.
+struct FileRequestArgs {
+  std::string server_url;
+  std::string filename;
+  Credentials credentials;
+};
+std::expected<FileRequestArgs, std::string> take_file_request_args(const CommandPayload& args,
+                                                                   std::string_view command);
+
 // The JSON reader's description of a value, as used in "invalid type: {}, expected a string".
 std::string describe_json_value(const nlohmann::json& value);
 
