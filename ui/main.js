@@ -275,3 +275,6 @@ document.addEventListener('DOMContentLoaded', () => {
   quellinInstallBtnEl.addEventListener('click', installQuellin);
   checkForUpdates();
 });
+
+// The version comparison is pure; the page tests call it through a module import.
+export { isNewerVersion };
