@@ -1,10 +1,13 @@
 #pragma once
 
 // The HTTP client of the network commands: one client per command call, used
-// for that call's one GET request and released when the command ends.
-// Every failure is the client error's display text: a phrase naming the kind of
-// failure ("builder error", "error sending request", ...) and, when the URL
-// parsed, " for url (", the URL and ")".
+// for that call's one GET request and released when the command ends. Client,
+// request and response belong to one command task at a time (they may move
+// between threads, never be used from two at once); nothing is shared between
+// clients. Every failure is the client error's display text: a phrase naming
+// the kind of failure ("builder error", "error sending request", ...) and, when
+// the URL parsed, " for url (", the URL and ")". A password written into the
+// URL is left out of these texts.
 
 #include <cstdint>
 #include <expected>
@@ -12,7 +15,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "net/request_conventions.h"
 
 namespace ambrook {
 
@@ -20,11 +26,90 @@ inline constexpr std::string_view BROWSER_USER_AGENT =
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
     "Chrome/121.0.0.0 Safari/537.36";
 
-class HttpClient;
 class HttpRequest;
 class HttpResponse;
 
-// A client with the default header User-Agent = BROWSER_USER_AGENT.
+// Owns one transfer handle. A client whose handle could not be set up keeps
+// that failure; sending a request with it fails with the failure's text.
+class HttpClient {
+ public:
+  HttpClient(HttpClient&&) noexcept = default;
+  HttpClient& operator=(HttpClient&&) noexcept = default;
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+  ~HttpClient() = default;
+
+ private:
+  struct HandleDeleter {
+    void operator()(void* handle) const noexcept;
+  };
+  HttpClient() = default;
+
+  std::unique_ptr<void, HandleDeleter> handle_;
+  std::string setup_error_;
+
+  friend HttpClient create_http_client();
+  friend class HttpRequest;
+};
+
+// A GET request; it uses its client's handle, so the client must outlive it.
+class HttpRequest {
+ public:
+  HttpRequest(HttpRequest&&) noexcept = default;
+  HttpRequest& operator=(HttpRequest&&) noexcept = default;
+  HttpRequest(const HttpRequest&) = delete;
+  HttpRequest& operator=(const HttpRequest&) = delete;
+  ~HttpRequest() = default;
+
+ private:
+  HttpRequest(const HttpClient& client, std::string url)
+      : handle_(client.handle_.get()), setup_error_(client.setup_error_), url_(std::move(url)) {}
+
+  void* handle_;             // the client's; null when it could not be set up
+  std::string setup_error_;  // why, then
+  std::string url_;
+  std::vector<std::string> headers_;  // "Name: value" lines added to the defaults
+
+  friend HttpRequest http_get(HttpClient& client, std::string url);
+  friend void set_basic_auth(HttpRequest& request, std::string_view username,
+                             std::string_view password);
+  friend std::expected<HttpResponse, std::string> send_request(HttpRequest request);
+};
+
+// A response whose status and headers have arrived. Its body is read once,
+// with read_body_text or read_body_bytes.
+class HttpResponse {
+ public:
+  HttpResponse(HttpResponse&&) noexcept = default;
+  HttpResponse& operator=(HttpResponse&&) noexcept = default;
+  HttpResponse(const HttpResponse&) = delete;
+  HttpResponse& operator=(const HttpResponse&) = delete;
+  ~HttpResponse() = default;
+
+  int status() const { return status_; }
+  // The URL of the response (after redirects), as the URL standard writes it
+  // but without a password written into it, as error texts show it.
+  const std::string& url() const { return url_; }
+  // The first value of the header, matched case-insensitively; none when absent.
+  std::optional<std::string> header(std::string_view name) const;
+
+ private:
+  HttpResponse() = default;
+
+  int status_ = 0;
+  std::string url_;
+  std::vector<std::pair<std::string, std::string>> headers_;
+  std::vector<std::uint8_t> body_;
+  std::string body_error_;  // the display text when the body was cut off
+  bool body_taken_ = false;
+
+  friend std::expected<HttpResponse, std::string> send_request(HttpRequest request);
+  friend std::expected<std::vector<std::uint8_t>, std::string> read_body_bytes(
+      HttpResponse& response);
+};
+
+// A client with the default header User-Agent = BROWSER_USER_AGENT. Setting up
+// the transfer handle is tried a few times; never fails here (see HttpClient).
 HttpClient create_http_client();
 
 // A GET request for the URL text; a URL that is no absolute http(s) URL with a
@@ -38,21 +123,16 @@ void set_basic_auth(HttpRequest& request, std::string_view username, std::string
 void apply_basic_auth(HttpRequest& request, const std::optional<std::string>& username,
                       const std::optional<std::string>& password);
 
-// Sends the request and waits until the status line and headers have arrived,
-// redirects followed. Any status is a success here.
+// Sends the request and waits, blocking the calling thread, until the status
+// line and headers have arrived, redirects followed; the body is then read to
+// its end as well. Any status is a success here. Time limits: 30 s to connect,
+// and a transfer that moves no byte for 60 s ends; none on the whole transfer.
 std::expected<HttpResponse, std::string> send_request(HttpRequest request);
 
-// The whole body, decoded as text by the response's charset (UTF-8 by default).
+// The whole body, decoded as text by the response's charset (UTF-8 by default);
+// fails when the body was cut off or has been read already.
 std::expected<std::string, std::string> read_body_text(HttpResponse& response);
-// The whole body as bytes.
+// The whole body as bytes; fails when the body was cut off or has been read already.
 std::expected<std::vector<std::uint8_t>, std::string> read_body_bytes(HttpResponse& response);
-
-// "404 Not Found"; "599 <unknown status code>" for a code without a registered phrase.
-std::string status_text(int status);
-
-// Percent-encodes every byte but the unreserved ones (A-Z a-z 0-9 - . _ ~).
-std::string percent_encode(std::string_view text);
-// serverUrl, a "/" unless it ends with one, and the percent-encoded file name.
-std::string join_file_url(std::string_view server_url, std::string_view file_name);
 
 }  // namespace ambrook

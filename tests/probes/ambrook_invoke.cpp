@@ -1,6 +1,9 @@
-// ambrook-invoke COMMAND [JSON | --bytes]
-// Makes one page call through the real command handler and prints one line:
-// {"ok": VALUE} or {"err": VALUE}.
+// ambrook-invoke [--window LABEL] [--origin URL] COMMAND [JSON | --bytes]
+// Makes one page call as the shell does: through the access rules of the
+// program's context, to the URL opener or to the real command handler. Prints
+// one line: {"ok": VALUE} or {"err": VALUE}. By default the call comes from the
+// window "main" and the program's own page; --origin makes it a page loaded
+// from URL.
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -9,7 +12,10 @@
 #include <string>
 #include <string_view>
 
+#include "app/app_context.h"
 #include "dispatch/dispatch_command.h"
+#include "shell/call_router.h"
+#include "shell/opener/opener_plugin.h"
 
 namespace {
 
@@ -36,17 +42,33 @@ class AnswerSlot {
 };
 
 int usage() {
-  std::fputs("usage: ambrook-invoke COMMAND [JSON | --bytes]\n", stderr);
+  std::fputs("usage: ambrook-invoke [--window LABEL] [--origin URL] COMMAND [JSON | --bytes]\n",
+             stderr);
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3) return usage();
+  ambrook::CallOrigin origin;
+  origin.window_label = origin.webview_label = "main";
+  int next = 1;
+  for (; next + 1 < argc; next += 2) {
+    std::string_view option = argv[next];
+    if (option == "--window") {
+      origin.window_label = origin.webview_label = argv[next + 1];
+    } else if (option == "--origin") {
+      origin.local = false;
+      origin.url = argv[next + 1];
+    } else {
+      break;
+    }
+  }
+  int rest = argc - next;
+  if (rest < 1 || rest > 2) return usage();
   ambrook::CommandCall call;
-  call.command = argv[1];
-  std::string_view argument = argc == 3 ? argv[2] : "{}";
+  call.command = argv[next];
+  std::string_view argument = rest == 2 ? argv[next + 1] : "{}";
   if (argument == "--bytes") {
     call.payload = ambrook::RawBytes{{0x00, 0x01, 0x02}};
   } else {
@@ -61,11 +83,13 @@ int main(int argc, char** argv) {
   AnswerSlot slot;
   call.reply = ambrook::CommandReply(
       [&slot](ambrook::ReplyOutcome outcome) { slot.put(std::move(outcome)); });
-  std::string command = call.command;
+  ambrook::AppContext context = ambrook::build_app_context();
+  ambrook::PluginTable plugins;
+  plugins.push_back(ambrook::make_opener_plugin());
+  ambrook::route_page_call(std::move(call), origin, *context.access_rules, plugins,
+                           ambrook::dispatch_command);
   nlohmann::json line;
-  if (!ambrook::dispatch_command(std::move(call))) {
-    line["err"] = "Command " + command + " not found";
-  } else if (ambrook::ReplyOutcome outcome = slot.take()) {
+  if (ambrook::ReplyOutcome outcome = slot.take()) {
     line["ok"] = nlohmann::json::parse(*outcome);
   } else {
     line["err"] = std::move(outcome.error());

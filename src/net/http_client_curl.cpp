@@ -1,0 +1,343 @@
+// The HTTP client on libcurl: one easy handle per client.
+#include <curl/curl.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <iterator>
+#include <mutex>
+#include <new>
+
+#include "net/ascii_text.h"
+#include "net/http_client.h"
+#include "net/text_decoding.h"
+
+namespace ambrook {
+namespace {
+
+constexpr int kSetupAttempts = 3;
+constexpr long kMaxRedirects = 10;
+constexpr long kConnectTimeoutSeconds = 30;
+constexpr long kStallSeconds = 60;  // a transfer that moves no byte for this long ends
+
+constexpr std::string_view kBuilderError = "builder error";
+constexpr std::string_view kSendError = "error sending request";
+constexpr std::string_view kRedirectError = "error following redirect";
+constexpr std::string_view kBodyError = "request or response body error";
+
+bool is_scheme_text(std::string_view scheme) {
+  if (scheme.empty() || !std::isalpha(static_cast<unsigned char>(scheme[0]))) return false;
+  return std::ranges::all_of(scheme, [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+  });
+}
+
+struct UrlHandle {
+  struct Deleter {
+    void operator()(CURLU* url) const noexcept { curl_url_cleanup(url); }
+  };
+  std::unique_ptr<CURLU, Deleter> url{curl_url()};
+};
+
+std::string take_curl_text(char* text) {
+  std::string out = text ? text : "";
+  curl_free(text);
+  return out;
+}
+
+// A URL text in the form the URL standard writes it: default port dropped,
+// host in lower case, dot segments resolved. None when curl cannot parse it.
+std::optional<std::string> serialise_url(const std::string& text) {
+  UrlHandle handle;
+  if (!handle.url || curl_url_set(handle.url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
+    return std::nullopt;
+  }
+  char* host = nullptr;
+  if (curl_url_get(handle.url.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+    std::string lower = ascii_lowercase(take_curl_text(host));
+    curl_url_set(handle.url.get(), CURLUPART_HOST, lower.c_str(), 0);
+  }
+  char* url = nullptr;
+  if (curl_url_get(handle.url.get(), CURLUPART_URL, &url, CURLU_NO_DEFAULT_PORT) != CURLUE_OK) {
+    return std::nullopt;
+  }
+  return take_curl_text(url);
+}
+
+// The URL as error texts show it: a password written into it is left out.
+std::string display_url(const std::string& url) {
+  UrlHandle handle;
+  char* password = nullptr;
+  if (!handle.url ||
+      curl_url_set(handle.url.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) !=
+          CURLUE_OK ||
+      curl_url_get(handle.url.get(), CURLUPART_PASSWORD, &password, 0) != CURLUE_OK) {
+    return url;
+  }
+  curl_free(password);
+  char* shown = nullptr;
+  if (curl_url_set(handle.url.get(), CURLUPART_PASSWORD, nullptr, 0) != CURLUE_OK ||
+      curl_url_get(handle.url.get(), CURLUPART_URL, &shown, CURLU_NO_DEFAULT_PORT) != CURLUE_OK) {
+    return url;
+  }
+  return take_curl_text(shown);
+}
+
+std::string client_error(std::string_view phrase, const std::string& url) {
+  std::string text(phrase);
+  if (!url.empty()) text.append(" for url (").append(display_url(url)).append(")");
+  return text;
+}
+
+// Percent-encodes the bytes that the URL standard encodes after the host.
+std::string encode_after_host(std::string_view rest) {
+  std::string out;
+  bool in_path = true;
+  for (char c : rest) {
+    auto byte = static_cast<unsigned char>(c);
+    if (c == '?' || c == '#') in_path = false;
+    if (in_path && c == '\\') {
+      out += '/';
+    } else if (byte <= 0x20 || byte >= 0x7F || c == '"' || c == '<' || c == '>' || c == '`' ||
+               (in_path && (c == '{' || c == '}'))) {
+      append_percent_byte(out, byte);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Checks the request URL before anything is sent: an absolute http or https URL
+// with a host. Gives the URL to request, or the "builder error" display text.
+std::expected<std::string, std::string> request_url(std::string_view text) {
+  // Leading and trailing C0 controls and spaces are dropped; tabs and newlines removed.
+  auto is_c0_or_space = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+  while (!text.empty() && is_c0_or_space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_c0_or_space(text.back())) text.remove_suffix(1);
+  std::string cleaned;
+  std::ranges::copy_if(text, std::back_inserter(cleaned),
+                       [](char c) { return c != '\t' && c != '\n' && c != '\r'; });
+
+  std::size_t colon = cleaned.find(':');
+  if (colon == std::string::npos || !is_scheme_text(std::string_view(cleaned).substr(0, colon))) {
+    return std::unexpected(std::string(kBuilderError));  // not an absolute URL
+  }
+  std::string scheme = ascii_lowercase(std::string_view(cleaned).substr(0, colon));
+  std::string_view rest = std::string_view(cleaned).substr(colon + 1);
+  if (scheme != "http" && scheme != "https") {
+    return std::unexpected(client_error(kBuilderError, scheme + ":" + std::string(rest)));
+  }
+  // Special URLs take any run of slashes or backslashes before the host.
+  while (!rest.empty() && (rest.front() == '/' || rest.front() == '\\')) rest.remove_prefix(1);
+  std::size_t host_end = std::min(rest.find_first_of("/\\?#"), rest.size());
+  std::string_view authority = rest.substr(0, host_end);
+  if (authority.empty() || authority.ends_with('@')) {
+    return std::unexpected(std::string(kBuilderError));  // no host
+  }
+  // No host holds controls or spaces; a NUL must not cut the host short either.
+  if (std::ranges::any_of(
+          authority, [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; })) {
+    return std::unexpected(std::string(kBuilderError));
+  }
+  auto url = serialise_url(scheme + "://" + std::string(authority) +
+                           encode_after_host(rest.substr(host_end)));
+  if (!url) return std::unexpected(std::string(kBuilderError));
+  return *url;
+}
+
+void global_init_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct HeaderList {
+  struct Deleter {
+    void operator()(curl_slist* list) const noexcept { curl_slist_free_all(list); }
+  };
+  std::unique_ptr<curl_slist, Deleter> list;
+
+  bool append(const std::string& line) {
+    curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+    if (!grown) return false;
+    list.release();
+    list.reset(grown);
+    return true;
+  }
+};
+
+// What the callbacks gather during one transfer. Each response of a redirect
+// chain starts afresh; only the last one is kept.
+struct Transfer {
+  int status = 0;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::vector<std::uint8_t> body;
+  bool has_location = false;
+  // The headers of the response that will be handed to the caller are complete.
+  bool final_headers = false;
+
+  void header_line(std::string_view line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    if (line.starts_with("HTTP/")) {
+      *this = Transfer{};
+      std::size_t space = line.find(' ');
+      if (space != std::string_view::npos) {
+        std::string_view code = line.substr(space + 1, 3);
+        std::from_chars(code.data(), code.data() + code.size(), status);
+      }
+      return;
+    }
+    if (line.empty()) {
+      bool informational = status < 200;
+      bool followed = status >= 300 && status < 400 && has_location;
+      final_headers = !informational && !followed;
+      return;
+    }
+    std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) return;
+    std::string name(line.substr(0, colon));
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+      value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+    if (ascii_lowercase(name) == "location") has_location = true;
+    headers.emplace_back(std::move(name), std::string(value));
+  }
+};
+
+extern "C" std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+  try {
+    static_cast<Transfer*>(user)->header_line(std::string_view(data, size * count));
+    return size * count;
+  } catch (...) {
+    return 0;
+  }
+}
+
+extern "C" std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+  try {
+    auto& body = static_cast<Transfer*>(user)->body;
+    body.insert(body.end(), data, data + size * count);
+    return size * count;
+  } catch (...) {
+    return 0;  // out of memory ends the transfer with a write error
+  }
+}
+
+bool is_redirect_url_failure(CURLcode code) {
+  return code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL;
+}
+
+}  // namespace
+
+void HttpClient::HandleDeleter::operator()(void* handle) const noexcept {
+  curl_easy_cleanup(static_cast<CURL*>(handle));
+}
+
+std::optional<std::string> HttpResponse::header(std::string_view name) const {
+  std::string wanted = ascii_lowercase(name);
+  for (const auto& [key, value] : headers_) {
+    if (ascii_lowercase(key) == wanted) return value;
+  }
+  return std::nullopt;
+}
+
+HttpClient create_http_client() {
+  global_init_once();
+  HttpClient client;
+  for (int attempt = 0; attempt < kSetupAttempts && !client.handle_; ++attempt) {
+    client.handle_.reset(curl_easy_init());
+  }
+  if (!client.handle_) {
+    client.setup_error_ =
+        fmt::format("the HTTP client could not be set up ({} attempts)", kSetupAttempts);
+  }
+  return client;
+}
+
+HttpRequest http_get(HttpClient& client, std::string url) {
+  return HttpRequest(client, std::move(url));
+}
+
+void set_basic_auth(HttpRequest& request, std::string_view username, std::string_view password) {
+  request.headers_.push_back("Authorization: " + basic_auth_value(username, password));
+}
+
+void apply_basic_auth(HttpRequest& request, const std::optional<std::string>& username,
+                      const std::optional<std::string>& password) {
+  if (username && password && !username->empty() && !password->empty()) {
+    set_basic_auth(request, *username, *password);
+  }
+}
+
+std::expected<HttpResponse, std::string> send_request(HttpRequest request) {
+  if (!request.handle_) return std::unexpected(request.setup_error_);
+  auto url = request_url(request.url_);
+  if (!url) return std::unexpected(url.error());
+
+  CURL* curl = static_cast<CURL*>(request.handle_);
+  curl_easy_reset(curl);
+  HeaderList headers;
+  for (const std::string& line : request.headers_) {
+    if (!headers.append(line)) return std::unexpected(client_error(kBuilderError, *url));
+  }
+  Transfer transfer;
+  curl_easy_setopt(curl, CURLOPT_URL, url->c_str());
+  curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, std::string(BROWSER_USER_AGENT).c_str());
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list.get());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(curl, CURLOPT_UNRESTRICTED_AUTH, 0L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  // A proxy tunnel's own response must not count as the server's headers.
+  curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+  CURLcode code = curl_easy_perform(curl);
+
+  char* effective = nullptr;
+  std::string response_url = *url;
+  if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) {
+    response_url = serialise_url(effective).value_or(effective);
+  }
+  if (code == CURLE_TOO_MANY_REDIRECTS ||
+      (is_redirect_url_failure(code) && transfer.has_location)) {
+    return std::unexpected(client_error(kRedirectError, response_url));
+  }
+  // A connection that ends inside the headers is no response, whatever curl says.
+  if (!transfer.final_headers) {
+    return std::unexpected(client_error(kSendError, response_url));
+  }
+  HttpResponse response;
+  response.status_ = transfer.status;
+  response.url_ = display_url(response_url);
+  response.headers_ = std::move(transfer.headers);
+  response.body_ = std::move(transfer.body);
+  if (code != CURLE_OK) response.body_error_ = client_error(kBodyError, response.url_);
+  return response;
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> read_body_bytes(HttpResponse& response) {
+  if (!response.body_error_.empty()) return std::unexpected(response.body_error_);
+  if (response.body_taken_) return std::unexpected(client_error(kBodyError, response.url_));
+  response.body_taken_ = true;
+  return std::move(response.body_);
+}
+
+std::expected<std::string, std::string> read_body_text(HttpResponse& response) {
+  std::optional<std::string> content_type = response.header("Content-Type");
+  auto bytes = read_body_bytes(response);
+  if (!bytes) return std::unexpected(bytes.error());
+  return decode_body_text(*bytes, content_type);
+}
+
+}  // namespace ambrook

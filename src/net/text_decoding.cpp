@@ -1,0 +1,43 @@
+#include "net/text_decoding.h"
+
+#include "net/system_text_decoder.h"
+#include "net/text_encoding.h"
+#include "net/unicode_text.h"
+
+namespace ambrook {
+
+std::string decode_body_text(std::span<const std::uint8_t> body,
+                             std::optional<std::string_view> content_type) {
+  TextEncoding encoding = TextEncoding::kUtf8;
+  if (content_type) {
+    if (auto label = charset_of_content_type(*content_type)) {
+      encoding = encoding_for_label(*label).value_or(TextEncoding::kUtf8);
+    }
+  }
+  if (auto mark = sniff_byte_order_mark(body)) {
+    encoding = mark->encoding;
+    body = body.subspan(mark->length);
+  }
+
+  switch (encoding) {
+    case TextEncoding::kUtf8:
+      return decode_utf8(body);
+    case TextEncoding::kReplacement:
+      // The whole body is one error.
+      return body.empty() ? std::string() : std::string("\xEF\xBF\xBD");
+    case TextEncoding::kXUserDefined: {
+      std::string out;
+      for (std::uint8_t byte : body) {
+        if (byte < 0x80)
+          out += static_cast<char>(byte);
+        else
+          append_utf8(out, 0xF780 + (byte - 0x80u));
+      }
+      return out;
+    }
+    default:
+      return decode_with_system_converter(encoding, body);
+  }
+}
+
+}  // namespace ambrook

@@ -1,0 +1,267 @@
+#include "net/http_client.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "loopback_server.h"
+
+namespace ambrook {
+namespace {
+
+using testing::LoopbackServer;
+using testing::RawResponseServer;
+
+// The request headers the server saw, as one value per name ("" when absent).
+struct SeenHeaders {
+  std::string user_agent, accept, accept_encoding, authorization;
+  std::size_t authorization_count = 0;
+};
+
+void record_headers(LoopbackServer& server, SeenHeaders& seen) {
+  server.routes().Get("/echo", [&seen](const httplib::Request& request, httplib::Response& reply) {
+    seen.user_agent = request.get_header_value("User-Agent");
+    seen.accept = request.get_header_value("Accept");
+    seen.accept_encoding = request.get_header_value("Accept-Encoding");
+    seen.authorization = request.get_header_value("Authorization");
+    seen.authorization_count = request.get_header_value_count("Authorization");
+    reply.set_content("seen", "text/plain");
+  });
+}
+
+std::expected<std::string, std::string> fetch_text(const std::string& url,
+                                                   std::optional<std::string> username = {},
+                                                   std::optional<std::string> password = {}) {
+  HttpClient client = create_http_client();
+  HttpRequest request = http_get(client, url);
+  apply_basic_auth(request, username, password);
+  auto response = send_request(std::move(request));
+  if (!response) return std::unexpected(response.error());
+  return read_body_text(*response);
+}
+
+TEST(HttpClient, SendsTheFixedHeadersOnly) {
+  LoopbackServer server;
+  SeenHeaders seen;
+  record_headers(server, seen);
+  ASSERT_EQ(fetch_text(server.url("/echo")), "seen");
+  EXPECT_EQ(seen.user_agent, BROWSER_USER_AGENT);
+  EXPECT_EQ(seen.user_agent.size(), 111u);
+  EXPECT_EQ(seen.accept, "*/*");
+  EXPECT_EQ(seen.accept_encoding, "");
+  EXPECT_EQ(seen.authorization_count, 0u);
+}
+
+TEST(HttpClient, AuthorisationOnlyWithBothCredentials) {
+  struct Case {
+    std::optional<std::string> username, password;
+    std::string expected;  // "" for no header
+  };
+  const Case cases[] = {
+      {"user", "pass", "Basic dXNlcjpwYXNz"},
+      {"a:b", "c d", "Basic YTpiOmMgZA=="},
+      {"user", "", ""},
+      {"user", std::nullopt, ""},
+      {"", "pass", ""},
+      {std::nullopt, "pass", ""},
+      {std::nullopt, std::nullopt, ""},
+  };
+  LoopbackServer server;
+  SeenHeaders seen;
+  record_headers(server, seen);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.username.value_or("<none>") + " / " + c.password.value_or("<none>"));
+    seen = {};
+    ASSERT_EQ(fetch_text(server.url("/echo"), c.username, c.password), "seen");
+    EXPECT_EQ(seen.authorization, c.expected);
+    EXPECT_EQ(seen.authorization_count, c.expected.empty() ? 0u : 1u);
+  }
+}
+
+TEST(HttpClient, CredentialsInTheUrlAreSentAsBasicAuthorisation) {
+  LoopbackServer server;
+  SeenHeaders seen;
+  record_headers(server, seen);
+  std::string url = "http://user:pass@127.0.0.1:" + std::to_string(server.port()) + "/echo";
+  ASSERT_EQ(fetch_text(url), "seen");
+  EXPECT_EQ(seen.authorization, "Basic dXNlcjpwYXNz");
+}
+
+TEST(HttpClient, ErrorStatusIsAResponseWithItsBody) {
+  LoopbackServer server;
+  server.routes().Get("/missing", [](const httplib::Request&, httplib::Response& reply) {
+    reply.status = 404;
+    reply.set_content("<h1>Not here</h1>", "text/html");
+  });
+  HttpClient client = create_http_client();
+  auto response = send_request(http_get(client, server.url("/missing")));
+  ASSERT_TRUE(response) << response.error();
+  EXPECT_EQ(response->status(), 404);
+  EXPECT_EQ(response->url(), server.url("/missing"));
+  EXPECT_EQ(read_body_text(*response), "<h1>Not here</h1>");
+}
+
+TEST(HttpClient, BodyBytesAreReadOnce) {
+  LoopbackServer server;
+  server.routes().Get("/bytes", [](const httplib::Request&, httplib::Response& reply) {
+    reply.set_content(std::string("\x00\xff\x01", 3), "application/zip");
+  });
+  HttpClient client = create_http_client();
+  auto response = send_request(http_get(client, server.url("/bytes")));
+  ASSERT_TRUE(response) << response.error();
+  EXPECT_EQ(read_body_bytes(*response), (std::vector<std::uint8_t>{0x00, 0xff, 0x01}));
+  EXPECT_EQ(read_body_bytes(*response).error(),
+            "request or response body error for url (" + server.url("/bytes") + ")");
+}
+
+// /hop/N redirects to /hop/N-1; /hop/0 answers.
+void add_redirect_chain(LoopbackServer& server) {
+  server.routes().Get(R"(/hop/(\d+))",
+                      [](const httplib::Request& request, httplib::Response& reply) {
+                        int left = std::stoi(request.matches[1]);
+                        if (left == 0) {
+                          reply.set_content("arrived", "text/plain");
+                        } else {
+                          reply.set_redirect("/hop/" + std::to_string(left - 1));
+                        }
+                      });
+}
+
+TEST(HttpClient, FollowsTenRedirectsAndRefusesTheEleventh) {
+  LoopbackServer server;
+  add_redirect_chain(server);
+  EXPECT_EQ(fetch_text(server.url("/hop/10")), "arrived");
+  EXPECT_EQ(fetch_text(server.url("/hop/11")).error(),
+            "error following redirect for url (" + server.url("/hop/1") + ")");
+}
+
+TEST(HttpClient, RedirectToAnotherSchemeIsRefused) {
+  LoopbackServer server;
+  server.routes().Get("/away", [](const httplib::Request&, httplib::Response& reply) {
+    reply.set_redirect("ftp://127.0.0.1/file");
+  });
+  EXPECT_EQ(fetch_text(server.url("/away")).error(),
+            "error following redirect for url (ftp://127.0.0.1/file)");
+}
+
+TEST(HttpClient, AuthorisationIsDroppedWhenARedirectLeavesHostOrPort) {
+  LoopbackServer origin, other;
+  SeenHeaders seen_origin, seen_other;
+  record_headers(origin, seen_origin);
+  record_headers(other, seen_other);
+  std::string other_port = "http://127.0.0.1:" + std::to_string(other.port()) + "/echo";
+  std::string other_host = "http://localhost:" + std::to_string(origin.port()) + "/echo";
+  struct Case {
+    std::string target;
+    SeenHeaders* seen;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"/echo", &seen_origin, "Basic dXNlcjpwYXNz"},
+      {other_port, &seen_other, ""},
+      {other_host, &seen_origin, ""},
+  };
+  const std::string* target = nullptr;
+  origin.routes().Get("/go", [&target](const httplib::Request&, httplib::Response& reply) {
+    reply.set_redirect(*target);
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    target = &c.target;
+    seen_origin = seen_other = {};
+    ASSERT_EQ(fetch_text(origin.url("/go"), "user", "pass"), "seen");
+    EXPECT_EQ(c.seen->user_agent, BROWSER_USER_AGENT);
+    EXPECT_EQ(c.seen->authorization, c.expected);
+  }
+}
+
+TEST(HttpClient, UnreachableServerFailsSendingWithTheUrl) {
+  std::string url = "http://127.0.0.1:" + std::to_string(testing::unused_port());
+  EXPECT_EQ(fetch_text(url).error(), "error sending request for url (" + url + "/)");
+}
+
+// A certificate that no trusted root signed: the handshake must fail.
+TEST(HttpClient, UntrustedCertificateFailsSending) {
+  std::string folder_template = (std::filesystem::temp_directory_path() / "ambrook-tls-XXXXXX");
+  ASSERT_NE(::mkdtemp(folder_template.data()), nullptr);
+  std::filesystem::path folder = folder_template;
+  std::string cert = (folder / "cert.pem").string(), key = (folder / "key.pem").string();
+  std::string make =
+      "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+      "-addext subjectAltName=IP:127.0.0.1 -keyout " +
+      key + " -out " + cert + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  {
+    LoopbackServer server(std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str()), "https");
+    server.routes().Get("/secret", [](const httplib::Request&, httplib::Response& reply) {
+      reply.set_content("should not arrive", "text/plain");
+    });
+    EXPECT_EQ(fetch_text(server.url("/secret")).error(),
+              "error sending request for url (" + server.url("/secret") + ")");
+  }
+  std::filesystem::remove_all(folder);
+}
+
+TEST(HttpClient, UrlsThatCannotBeRequestedAreBuilderErrors) {
+  struct Case {
+    std::string url, error;
+  };
+  const Case cases[] = {
+      {"version.json", "builder error"},
+      {"/OFX/version.json", "builder error"},
+      {"", "builder error"},
+      {"http://", "builder error"},
+      {"http://user@", "builder error"},
+      {"http://exa mple.test/", "builder error"},
+      {std::string("http://127.0.0.1\0.example/", 26), "builder error"},
+      {"ftp://127.0.0.1/file.zip", "builder error for url (ftp://127.0.0.1/file.zip)"},
+      {"FILE:///etc/hosts", "builder error for url (file:///etc/hosts)"},
+      {"ftp://user:secret@127.0.0.1/f", "builder error for url (ftp://user@127.0.0.1/f)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(fetch_text(c.url).error(), c.error);
+  }
+}
+
+TEST(HttpClient, ErrorUrlIsWrittenInStandardForm) {
+  int port = testing::unused_port();
+  std::string host = "127.0.0.1:" + std::to_string(port);
+  struct Case {
+    std::string url, written;
+  };
+  const Case cases[] = {
+      {"HTTP://" + host, "http://" + host + "/"},
+      {"  http://" + host + "/a b/\xc3\xa9?q=1\n", "http://" + host + "/a%20b/%C3%A9?q=1"},
+      {"http://" + host + "/x/../y/./z", "http://" + host + "/y/z"},
+      {"http:\\\\" + host + "\\f", "http://" + host + "/f"},
+      {"http://user:secret@" + host + "/x", "http://user@" + host + "/x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(fetch_text(c.url).error(), "error sending request for url (" + c.written + ")");
+  }
+}
+
+TEST(HttpClient, BodyCutOffAfterTheHeadersFailsTheRead) {
+  RawResponseServer server(
+      "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 100\r\n\r\nonly a part");
+  HttpClient client = create_http_client();
+  auto response = send_request(http_get(client, server.url("/cut")));
+  ASSERT_TRUE(response) << response.error();
+  EXPECT_EQ(response->status(), 200);
+  EXPECT_EQ(read_body_text(*response).error(),
+            "request or response body error for url (" + server.url("/cut") + ")");
+}
+
+TEST(HttpClient, ConnectionClosedBeforeTheHeadersFailsSending) {
+  RawResponseServer server("HTTP/1.1 200 OK\r\nContent-Le");
+  EXPECT_EQ(fetch_text(server.url("/early")).error(),
+            "error sending request for url (" + server.url("/early") + ")");
+}
+
+}  // namespace
+}  // namespace ambrook
