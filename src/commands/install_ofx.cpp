@@ -1,5 +1,11 @@
+#include <fmt/format.h>
+
 #include "commands/commands.h"
 #include "dispatch/arguments.h"
+#include "install/download.h"
+#include "install/install_archive.h"
+#include "install/temp_install_folder.h"
+#include "sys/platform.h"
 
 namespace ambrook {
 
@@ -11,7 +17,16 @@ CommandResult run_install_ofx(const CommandPayload& args) {
   if (!filename) return std::unexpected(filename.error());
   auto credentials = take_credentials(args, kName);
   if (!credentials) return std::unexpected(credentials.error());
-  return std::unexpected(not_available_yet(kName));
+
+  auto archive =
+      download_archive({std::move(*server_url), *filename, std::move(credentials->username),
+                        std::move(credentials->password)});
+  if (!archive) return std::unexpected(archive.error());
+  auto temp = sys::user_temp_folder();
+  if (!temp)
+    return std::unexpected(fmt::format("Failed to create temp directory: {}", temp.error()));
+  return install_archive(*archive, *temp / sys::path_from_utf8(TEMP_INSTALL_FOLDER_NAME),
+                         sys::OFX_PLUGIN_FOLDER, *filename, sys::run_elevated_script);
 }
 
 }  // namespace ambrook

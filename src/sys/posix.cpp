@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <gio/gio.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,6 +65,15 @@ bool valid_utf8(std::string_view text) {
     i += length;
   }
   return true;
+}
+
+// The install script runs as root: it and its folder must be the user's own,
+// not links, and not writable by others, so that no other user of a shared
+// temporary folder can change what runs.
+bool writable_only_by_us(const fs::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && !S_ISLNK(info.st_mode) &&
+         info.st_uid == ::geteuid() && (info.st_mode & S_IWOTH) == 0;
 }
 
 }  // namespace
@@ -188,11 +198,14 @@ std::expected<void, std::string> OutputFile::write(std::span<const std::byte> by
 }
 
 ElevatedRun run_elevated_script(const fs::path& script) {
-  pid_t child = ::fork();
-  if (child < 0) return {ElevatedRun::Outcome::kNotStarted, errno};
-  if (child == 0) {
-    ::execlp("pkexec", "pkexec", "/bin/sh", script.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
+  if (!writable_only_by_us(script) || !writable_only_by_us(script.parent_path())) {
+    return {ElevatedRun::Outcome::kNotStarted, EPERM};
+  }
+  std::string program = "pkexec", shell = "/bin/sh", script_text = script.native();
+  char* argv[] = {program.data(), shell.data(), script_text.data(), nullptr};
+  pid_t child = 0;
+  if (int error = ::posix_spawnp(&child, "pkexec", nullptr, nullptr, argv, environ); error != 0) {
+    return {ElevatedRun::Outcome::kNotStarted, error};
   }
   int status = 0;
   while (::waitpid(child, &status, 0) < 0) {

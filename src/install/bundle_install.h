@@ -1,0 +1,49 @@
+#pragma once
+
+// From the unpacked archive to the installed bundle: the direct copy with the
+// program's own rights and, when that fails, the install script run with
+// administrator rights. Runs on the calling thread and blocks it.
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "sys/platform.h"
+
+namespace ambrook {
+
+// Runs the install script at the given path with administrator rights and
+// waits for it to end (sys::run_elevated_script; tests pass a fake).
+using ElevatedLauncher = std::function<sys::ElevatedRun(const std::filesystem::path& script)>;
+
+// Copies the source folder's tree into the target folder, creating it with its
+// parents. Folders that are links are copied as one file is, never followed.
+// The first failure ends the copy and is returned; what was copied stays.
+std::expected<void, std::string> copy_dir_recursive(const std::filesystem::path& source,
+                                                    const std::filesystem::path& target);
+
+// Creates the OFX folder, removes the destination bundle (a failed removal is
+// ignored) and copies the source bundle onto it. The cause of a failure is
+// not kept: a failure only selects the elevated install.
+bool try_direct_install(const std::filesystem::path& ofx_folder,
+                        const std::filesystem::path& destination_bundle,
+                        const std::filesystem::path& source_bundle);
+
+// The first "_"-separated piece of the archive's file name that begins with
+// "v" ("Vornix_v1.2.0_Win.zip" gives "v1.2.0"), or none.
+std::optional<std::string> find_version_piece(std::string_view filename);
+
+// Installs the bundle unpacked in `temp_folder` into `ofx_folder`: checks that
+// the bundle is there before the OFX folder is touched, writes the install
+// script, tries the direct install, and runs the script through `launch` only
+// when that failed. Removes `temp_folder` once the copy has ended or the
+// elevated run has been refused. Returns "Successfully installed Vornix {}" or
+// the command's error text.
+std::expected<std::string, std::string> install_unpacked_bundle(
+    const std::filesystem::path& temp_folder, const std::filesystem::path& ofx_folder,
+    std::string_view filename, const ElevatedLauncher& launch);
+
+}  // namespace ambrook

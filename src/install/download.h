@@ -1,0 +1,27 @@
+#pragma once
+
+// The download of the plug-in's archive.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ambrook {
+
+struct ArchiveRequest {
+  std::string server_url;
+  std::string filename;
+  std::optional<std::string> username;
+  std::optional<std::string> password;
+};
+
+// GETs join_file_url(server_url, filename) with Basic authorisation when both
+// credentials are non-empty, and returns the whole body. Fails with "Failed to
+// download file: {}", "Download failed with status: {}" (a status outside
+// 200-299) or "Failed to read file data: {}". Writes nothing to disk.
+std::expected<std::vector<std::uint8_t>, std::string> download_archive(
+    const ArchiveRequest& request);
+
+}  // namespace ambrook

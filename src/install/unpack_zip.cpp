@@ -1,0 +1,159 @@
+#include "install/unpack_zip.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fmt/format.h>
+#include <locale.h>
+
+#include <array>
+#include <memory>
+#include <string_view>
+
+#include "install/entry_target.h"
+#include "sys/platform.h"
+
+namespace ambrook {
+namespace {
+
+namespace fs = std::filesystem;
+
+// libarchive converts entry names to the calling thread's locale. While the
+// archive is read, the thread's character type is UTF-8, whatever the process's
+// locale, so that UTF-8 names and code page 437 names both come out as UTF-8.
+class Utf8ThreadLocale {
+ public:
+  Utf8ThreadLocale()
+      : utf8_(::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))),
+        previous_(utf8_ != nullptr ? ::uselocale(utf8_) : nullptr) {}
+  Utf8ThreadLocale(const Utf8ThreadLocale&) = delete;
+  Utf8ThreadLocale& operator=(const Utf8ThreadLocale&) = delete;
+  ~Utf8ThreadLocale() {
+    if (utf8_ == nullptr) return;
+    ::uselocale(previous_);
+    ::freelocale(utf8_);
+  }
+
+ private:
+  locale_t utf8_;
+  locale_t previous_;
+};
+
+struct ArchiveFree {
+  void operator()(archive* reader) const { archive_read_free(reader); }
+};
+using ArchiveReader = std::unique_ptr<archive, ArchiveFree>;
+
+std::string reader_text(archive* reader) {
+  const char* text = archive_error_string(reader);
+  return text != nullptr ? text : "unknown error";
+}
+
+std::string invalid(archive* reader) {
+  return fmt::format("invalid Zip archive: {}", reader_text(reader));
+}
+
+// The reader's text for a failed read of entry data.
+std::string data_failure(archive* reader) {
+  if (reader_text(reader).starts_with("ZIP bad CRC")) return "Invalid checksum";
+  return invalid(reader);
+}
+
+std::string path_text(const fs::path& path) {
+  auto text = sys::path_to_utf8(path);
+  return text ? *text : path.string();
+}
+
+std::expected<void, std::string> write_data(archive* reader, sys::OutputFile& file,
+                                            std::array<std::byte, 8192>& buffer, la_ssize_t first) {
+  for (la_ssize_t got = first;; got = archive_read_data(reader, buffer.data(), buffer.size())) {
+    if (got < 0) return std::unexpected(data_failure(reader));
+    if (got == 0) return {};
+    if (auto put = file.write(std::span(buffer.data(), static_cast<std::size_t>(got))); !put) {
+      return put;
+    }
+  }
+}
+
+std::expected<void, std::string> unpack_file(archive* reader, const fs::path& target,
+                                             std::array<std::byte, 8192>& buffer) {
+  // The first read tells an entry that cannot be opened (its compression
+  // method is unknown) from one whose data fails later.
+  la_ssize_t first = archive_read_data(reader, buffer.data(), buffer.size());
+  if (first == ARCHIVE_FAILED &&
+      reader_text(reader).starts_with("Unsupported ZIP compression method")) {
+    return std::unexpected(
+        "Failed to read zip entry: unsupported Zip archive: Compression method not supported");
+  }
+  const fs::path parent = target.parent_path();
+  if (!sys::path_exists(parent)) {
+    if (auto created = sys::create_folders(parent); !created) {
+      return std::unexpected(fmt::format("Failed to create parent directory {}: {}",
+                                         path_text(parent), created.error()));
+    }
+  }
+  auto file = sys::OutputFile::create(target);
+  if (!file) {
+    return std::unexpected(
+        fmt::format("Failed to create file {}: {}", path_text(target), file.error()));
+  }
+  if (auto written = write_data(reader, *file, buffer, first); !written) {
+    return std::unexpected(fmt::format("Failed to write file: {}", written.error()));
+  }
+  return {};
+}
+
+std::expected<void, std::string> unpack_entry(archive* reader, archive_entry* entry,
+                                              const fs::path& folder,
+                                              std::array<std::byte, 8192>& buffer) {
+  const char* raw_name = archive_entry_pathname_utf8(entry);
+  if (raw_name == nullptr) {
+    return std::unexpected(
+        "Failed to read zip entry: invalid Zip archive: an entry's name is not valid text");
+  }
+  if (archive_entry_is_encrypted(entry)) {
+    return std::unexpected(
+        "Failed to read zip entry: unsupported Zip archive: Password required to decrypt file");
+  }
+  const std::string_view name = raw_name;
+  auto target = entry_target_path(folder, name);
+  if (!target) return std::unexpected(fmt::format("Failed to read zip entry: {}", target.error()));
+  if (is_directory_entry(name)) {
+    if (auto created = sys::create_folders(*target); !created) {
+      return std::unexpected(
+          fmt::format("Failed to create directory {}: {}", path_text(*target), created.error()));
+    }
+    return {};
+  }
+  return unpack_file(reader, *target, buffer);
+}
+
+}  // namespace
+
+std::expected<void, std::string> unpack_zip(std::span<const std::uint8_t> bytes,
+                                            const fs::path& folder) {
+  Utf8ThreadLocale utf8;
+  ArchiveReader reader(archive_read_new());
+  if (!reader) return std::unexpected("Failed to read zip file: out of memory");
+  archive_read_support_format_zip(reader.get());
+  // Names without the UTF-8 flag are in code page 437, the zip format's own.
+  archive_read_set_options(reader.get(), "zip:hdrcharset=CP437");
+  if (archive_read_open_memory(reader.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) {
+    return std::unexpected(fmt::format("Failed to read zip file: {}", invalid(reader.get())));
+  }
+  std::array<std::byte, 8192> buffer;
+  for (bool first = true;; first = false) {
+    archive_entry* entry = nullptr;
+    int status = archive_read_next_header(reader.get(), &entry);
+    if (status == ARCHIVE_EOF) return {};
+    // The first header read also reads the central directory.
+    if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
+      return std::unexpected(fmt::format("Failed to read zip {}: {}", first ? "file" : "entry",
+                                         invalid(reader.get())));
+    }
+    if (auto unpacked = unpack_entry(reader.get(), entry, folder, buffer); !unpacked) {
+      return unpacked;
+    }
+  }
+}
+
+}  // namespace ambrook

@@ -1,0 +1,92 @@
+// install-fixture-server: serves the plug-in archives of the install end-to-end
+// check on 127.0.0.1 at a free port, below "/Win/". Prints the port on one
+// line, then serves until it is ended, or for two minutes at most.
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "zip_writer.h"
+
+namespace {
+
+using ambrook::testing::make_zip;
+using ambrook::testing::ZipEntry;
+using ambrook::testing::ZipMethod;
+
+std::string as_text(const std::vector<std::uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+std::string plist(const std::string& version) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>\n"
+         "<key>CFBundleShortVersionString</key>\n<string>" +
+         version + "</string>\n</dict></plist>\n";
+}
+
+// A bundle whose every entry uses `method`.
+std::string bundle(const std::string& version, ZipMethod method) {
+  std::string binary(20000, '\0');
+  for (std::size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>(i * 7 % 251);
+  return as_text(make_zip({
+      {"Vornix.ofx.bundle/", "", ZipMethod::kStored},
+      {"Vornix.ofx.bundle/Contents/", "", ZipMethod::kStored},
+      {"Vornix.ofx.bundle/Contents/Info.plist", plist(version), method},
+      {"Vornix.ofx.bundle/Contents/Linux-x86-64/Vornix.ofx", binary, method},
+      {"Vornix.ofx.bundle/Contents/" + version + ".txt", version, method},
+  }));
+}
+
+std::map<std::string, std::string> archives() {
+  return {
+      {"Vornix_v1.0.0_Win.zip", bundle("1.0.0", ZipMethod::kDeflate)},
+      {"Vornix_v2.0.0_Win.zip", bundle("2.0.0", ZipMethod::kBzip2)},
+      {"Vornix_v3.0.0 beta_Win.zip", bundle("3.0.0", ZipMethod::kZstd)},
+      {"escape.zip", as_text(make_zip({{"Vornix.ofx.bundle/a", "a"}, {"../escaped", "x"}}))},
+      {"deep-escape.zip", as_text(make_zip({{"Vornix.ofx.bundle/../../escaped", "x"}}))},
+      {"drive.zip", as_text(make_zip({{"C:/escaped", "x"}}))},
+      {"no-bundle.zip", as_text(make_zip({{"Other.ofx.bundle/Contents/version.txt", "9"}}))},
+      {"encrypted.zip",
+       as_text(make_zip({{"Vornix.ofx.bundle/a", "a", ZipMethod::kStored, 1u << 0}}))},
+      {"bad-crc.zip",
+       as_text(make_zip({{"Vornix.ofx.bundle/a", "a", ZipMethod::kDeflate, 0, 0x1234}}))},
+      {"not-a-zip.zip", std::string(64, 'x')},
+  };
+}
+
+}  // namespace
+
+int main() {
+  const auto files = archives();
+  httplib::Server server;
+  server.Get(R"(/Win/(.*))", [&](const httplib::Request& request, httplib::Response& response) {
+    const std::string name = request.matches[1];
+    if (name == "empty.zip") {
+      response.status = 204;
+      return;
+    }
+    auto file = files.find(name);
+    if (file == files.end()) {
+      response.status = 404;
+      response.set_content("<html>not here</html>", "text/html");
+      return;
+    }
+    response.set_content(file->second, "application/zip");
+  });
+  int port = server.bind_to_any_port("127.0.0.1");
+  if (port <= 0) return 1;
+  std::printf("%d\n", port);
+  std::fflush(stdout);
+
+  // The caller ends the server; should it not, the server ends by itself.
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::minutes(2));
+    server.stop();
+  });
+  stopper.detach();
+  server.listen_after_bind();
+  return 0;
+}

@@ -1,0 +1,197 @@
+#include "install/unpack_zip.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "install/temp_install_folder.h"
+#include "scratch_folder.h"
+#include "zip_writer.h"
+
+namespace ambrook {
+namespace {
+
+namespace fs = std::filesystem;
+
+using ::testing::HasSubstr;
+using testing::kZipEncrypted;
+using testing::kZipUtf8Name;
+using testing::make_zip;
+using testing::ScratchFolder;
+using ::testing::StartsWith;
+using testing::tree_of;
+using testing::ZipEntry;
+using testing::ZipMethod;
+using Tree = std::map<std::string, std::string>;
+
+// Content that spans several 8192-byte buffers and compresses well.
+std::string long_content() {
+  std::string text;
+  for (int i = 0; text.size() < 50000; ++i) text += "line " + std::to_string(i) + "\n";
+  return text;
+}
+
+class UnpackZipTest : public ::testing::Test {
+ protected:
+  std::expected<void, std::string> unpack(const std::vector<ZipEntry>& entries) {
+    return unpack_bytes(make_zip(entries));
+  }
+  std::expected<void, std::string> unpack_bytes(const std::vector<std::uint8_t>& bytes) {
+    if (auto prepared = prepare_temp_install_folder(folder); !prepared) return prepared;
+    return unpack_zip(bytes, folder);
+  }
+
+  ScratchFolder scratch;
+  const fs::path folder = scratch / "tmp" / "ambrook-ofx-install";
+};
+
+TEST_F(UnpackZipTest, UnpacksEveryCompressionMethod) {
+  const std::string content = long_content();
+  for (ZipMethod method :
+       {ZipMethod::kStored, ZipMethod::kDeflate, ZipMethod::kBzip2, ZipMethod::kZstd}) {
+    SCOPED_TRACE(static_cast<int>(method));
+    ASSERT_TRUE(unpack({{"Vornix.ofx.bundle/", "", ZipMethod::kStored},
+                        {"Vornix.ofx.bundle/Contents/big.bin", content, method},
+                        {"Vornix.ofx.bundle/Contents/empty", "", method}})
+                    .has_value());
+    EXPECT_EQ(tree_of(folder), (Tree{{"Vornix.ofx.bundle/", ""},
+                                     {"Vornix.ofx.bundle/Contents/", ""},
+                                     {"Vornix.ofx.bundle/Contents/big.bin", content},
+                                     {"Vornix.ofx.bundle/Contents/empty", ""}}));
+  }
+}
+
+TEST_F(UnpackZipTest, FollowsTheNamingRules) {
+  auto unpacked = unpack({
+      {"a/b/c", "file first", ZipMethod::kDeflate},  // before its folder's entry
+      {"a\\b\\", "", ZipMethod::kStored},            // directory entry ending in a backslash
+      {"a\\b\\c", "later wins", ZipMethod::kDeflate},
+      {"/x//y", "rooted", ZipMethod::kStored},
+      {"p/../q", "q", ZipMethod::kStored},
+      {"Vornix.ofx.bundle\\", "", ZipMethod::kStored},
+      {"\x82t\xE9.txt", "cp437", ZipMethod::kStored},
+      {"caf\xC3\xA9.txt", "utf-8", ZipMethod::kStored, kZipUtf8Name},
+  });
+  ASSERT_TRUE(unpacked.has_value()) << unpacked.error();
+  EXPECT_EQ(tree_of(folder), (Tree{{"a/", ""},
+                                   {"a/b/", ""},
+                                   {"a/b/c", "later wins"},
+                                   {"x/", ""},
+                                   {"x/y", "rooted"},
+                                   {"q", "q"},
+                                   {"Vornix.ofx.bundle/", ""},
+                                   {"\xC3\xA9t\xCE\x98.txt", "cp437"},
+                                   {"caf\xC3\xA9.txt", "utf-8"}}));
+}
+
+TEST_F(UnpackZipTest, AnEmptyArchiveLeavesAnEmptyFolder) {
+  ASSERT_TRUE(unpack({}).has_value());
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_EQ(tree_of(folder), Tree{});
+}
+
+TEST_F(UnpackZipTest, RefusesEntriesThatLeaveTheFolder) {
+  for (const char* name : {"../x", "Vornix.ofx.bundle/../../x", "C:/x", "..\\x"}) {
+    SCOPED_TRACE(name);
+    auto unpacked = unpack({{"Vornix.ofx.bundle/ok", "ok", ZipMethod::kStored},
+                            {name, "escaped", ZipMethod::kStored}});
+    ASSERT_FALSE(unpacked.has_value());
+    EXPECT_THAT(unpacked.error(), StartsWith(std::string("Failed to read zip entry: ")));
+    EXPECT_EQ(tree_of(scratch.path()),
+              (Tree{{"tmp/", ""},
+                    {"tmp/ambrook-ofx-install/", ""},
+                    {"tmp/ambrook-ofx-install/Vornix.ofx.bundle/", ""},
+                    {"tmp/ambrook-ofx-install/Vornix.ofx.bundle/ok", "ok"}}));
+  }
+}
+
+TEST_F(UnpackZipTest, GivesTheReaderFailureTexts) {
+  struct Case {
+    const char* what;
+    ZipEntry entry;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"encrypted",
+       {"Vornix.ofx.bundle/a", "secret", ZipMethod::kStored, kZipEncrypted},
+       "Failed to read zip entry: unsupported Zip archive: Password required to decrypt file"},
+      {"unknown method",
+       {"Vornix.ofx.bundle/a", "data", ZipMethod::kStored, 0, std::nullopt, 97},
+       "Failed to read zip entry: unsupported Zip archive: Compression method not supported"},
+      {"name flagged UTF-8 that is not",
+       {"Vornix.ofx.bundle/\xFF", "data", ZipMethod::kStored, kZipUtf8Name},
+       "Failed to read zip entry: invalid Zip archive: an entry's name is not valid text"},
+      {"CRC mismatch",
+       {"Vornix.ofx.bundle/a", "data", ZipMethod::kDeflate, 0, 0x12345678},
+       "Failed to write file: Invalid checksum"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto unpacked = unpack({c.entry});
+    ASSERT_FALSE(unpacked.has_value());
+    EXPECT_EQ(unpacked.error(), c.error);
+  }
+}
+
+TEST_F(UnpackZipTest, KeepsThePartialFileOfABadChecksum) {
+  const std::string content = long_content();
+  auto unpacked = unpack({{"big", content, ZipMethod::kStored, 0, 0x12345678}});
+  ASSERT_FALSE(unpacked.has_value());
+  EXPECT_EQ(unpacked.error(), "Failed to write file: Invalid checksum");
+  ASSERT_TRUE(fs::exists(folder / "big"));
+  EXPECT_TRUE(content.starts_with(testing::file_content(folder / "big")));
+}
+
+TEST_F(UnpackZipTest, RefusesBodiesThatAreNoZipArchive) {
+  for (const std::vector<std::uint8_t>& body :
+       {std::vector<std::uint8_t>{}, std::vector<std::uint8_t>{'P', 'K', 3, 4, 0, 0},
+        std::vector<std::uint8_t>(100, 'x')}) {
+    SCOPED_TRACE(body.size());
+    auto unpacked = unpack_bytes(body);
+    ASSERT_FALSE(unpacked.has_value());
+    EXPECT_THAT(unpacked.error(), StartsWith("Failed to read zip file: invalid Zip archive: "));
+    EXPECT_EQ(tree_of(folder), Tree{});
+  }
+}
+
+TEST_F(UnpackZipTest, FailsForAFileWhereAFolderWasMade) {
+  auto unpacked = unpack({{"a/", "", ZipMethod::kStored}, {"a", "x", ZipMethod::kStored}});
+  ASSERT_FALSE(unpacked.has_value());
+  EXPECT_EQ(unpacked.error(),
+            "Failed to create file " + (folder / "a").string() + ": Is a directory (os error 21)");
+}
+
+TEST_F(UnpackZipTest, FailsForAFolderOrParentWhereAFileWas) {
+  auto as_folder = unpack({{"a", "x", ZipMethod::kStored}, {"a/b/", "", ZipMethod::kStored}});
+  ASSERT_FALSE(as_folder.has_value());
+  EXPECT_THAT(as_folder.error(),
+              StartsWith("Failed to create directory " + (folder / "a" / "b").string() + ": "));
+
+  auto as_parent = unpack({{"a", "x", ZipMethod::kStored}, {"a/b/c", "y", ZipMethod::kStored}});
+  ASSERT_FALSE(as_parent.has_value());
+  EXPECT_THAT(as_parent.error(), StartsWith("Failed to create parent directory " +
+                                            (folder / "a" / "b").string() + ": "));
+
+  auto below_file = unpack({{"a", "x", ZipMethod::kStored}, {"a/b", "y", ZipMethod::kStored}});
+  ASSERT_FALSE(below_file.has_value());
+  EXPECT_EQ(below_file.error(), "Failed to create file " + (folder / "a" / "b").string() +
+                                    ": Not a directory (os error 20)");
+}
+
+TEST(PrepareTempInstallFolder, ReplacesWhatWasThere) {
+  ScratchFolder scratch;
+  const fs::path folder = scratch / "ambrook-ofx-install";
+  testing::put_file(folder / "old" / "file", "old");
+  ASSERT_TRUE(prepare_temp_install_folder(folder).has_value());
+  EXPECT_EQ(tree_of(folder), Tree{});
+}
+
+TEST(PrepareTempInstallFolder, FailsWhenItCannotBeCreated) {
+  ScratchFolder scratch;
+  testing::put_file(scratch / "file", "");
+  auto prepared = prepare_temp_install_folder(scratch / "file" / "ambrook-ofx-install");
+  ASSERT_FALSE(prepared.has_value());
+  EXPECT_EQ(prepared.error(), "Failed to create temp directory: Not a directory (os error 20)");
+}
+
+}  // namespace
+}  // namespace ambrook
