@@ -15,7 +15,7 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core dbus-x11 at-spi2-core
   chromium util-linux iproute2 ca-certificates
   # Windows build and its tests
-  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine locales
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine
 )
 
 as_root=()

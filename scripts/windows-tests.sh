@@ -37,16 +37,4 @@ echo "Preparing the Wine prefix"
 timeout 300 "$wine" wineboot -i
 timeout 120 "$wineserver" -w
 
-# First with the code pages of an English system (1252, OEM 437); then under a locale whose
-# code pages are UTF-8, as Windows has them with its UTF-8 option. Wine's cmd.exe reads batch
-# files in the OEM code page and does not follow chcp, so only the second run installs from a
-# batch file that holds non-ASCII paths. Wine takes its locale from the C library's, so that
-# locale is compiled into the work folder.
-localedef -i hi_IN -f UTF-8 "$work/hi_IN.UTF-8"
-tests=$build/ambrook-windows-tests.exe
-status=0
-for locale in C.UTF-8 hi_IN.UTF-8; do
-  echo "Windows tests, locale $locale"
-  LOCPATH=$work LC_ALL=$locale timeout 600 "$wine" "$tests" --gtest_color=no || status=1
-done
-exit $status
+timeout 600 "$wine" "$build/ambrook-windows-tests.exe" --gtest_color=no

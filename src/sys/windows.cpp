@@ -303,9 +303,9 @@ std::expected<void, std::string> OutputFile::write(std::span<const std::byte> by
 }
 
 ElevatedRun run_elevated_script(const fs::path& script) {
-  // cmd.exe reads a batch file in the console's code page, which is an OEM code page unless it
-  // is switched to UTF-8 first; the script holds its paths as UTF-8.
-  std::wstring parameters = L"/c chcp 65001>nul & \"" + script.native() + L"\"";
+  // The path goes to cmd.exe as UTF-16, so no code page touches it. A "%" in it stays as it is
+  // unless a defined variable's name follows it up to the next "%".
+  std::wstring parameters = L"/c \"" + script.native() + L"\"";
   ComScope com;
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;

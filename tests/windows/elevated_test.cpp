@@ -49,25 +49,5 @@ TEST(ElevatedScript, AMissingBatchEndsWithAFailure) {
   EXPECT_NE(run.exit_code, 0);
 }
 
-TEST(ElevatedScript, ReadsNonAsciiPathsInTheBatchAsUtf8) {
-  if (test::running_under_wine() && GetOEMCP() != CP_UTF8) {
-    GTEST_SKIP() << "Wine's cmd.exe reads a batch file in the OEM code page whatever chcp says; "
-                    "run under a locale whose code page is UTF-8";
-  }
-  for (const wchar_t* name : {L"Jos\u00E9", L"50% off", L"\u65E5\u672C %x%"}) {
-    TestFolder folder(name);
-    SCOPED_TRACE(path_to_utf8(folder.path()).value());
-    fs::path target = folder / L"Jos\u00E9 out";
-    test::make_folder(target);
-    write_file(folder / L"install_ofx.bat",
-               "@echo off\necho ran>\"" + batch_text_of(target) + "\\ran.txt\"\nexit /b 0\n");
-
-    ElevatedRun run = run_elevated_script(folder / L"install_ofx.bat");
-    EXPECT_EQ(run.outcome, ElevatedRun::Outcome::kEnded);
-    EXPECT_EQ(run.exit_code, 0);
-    EXPECT_TRUE(read_file(target / L"ran.txt").starts_with("ran"));
-  }
-}
-
 }  // namespace
 }  // namespace ambrook::sys

@@ -139,6 +139,36 @@ void make_junction(const fs::path& link, const fs::path& target) {
   ASSERT_TRUE(set) << "cannot make " << link.string() << " a junction: error " << code;
 }
 
+namespace {
+
+void add_tree(const fs::path& folder, const std::wstring& prefix,
+              std::map<std::wstring, std::string>& tree) {
+  WIN32_FIND_DATAW data{};
+  HANDLE find = FindFirstFileW((folder / L"*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    std::wstring name = data.cFileName;
+    if (name == L"." || name == L"..") continue;
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      tree[prefix + name + L"@"] = "";
+    } else if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      tree[prefix + name + L"\\"] = "";
+      add_tree(folder / name, prefix + name + L"\\", tree);
+    } else {
+      tree[prefix + name] = read_file(folder / name);
+    }
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+}
+
+}  // namespace
+
+std::map<std::wstring, std::string> tree_of(const fs::path& root) {
+  std::map<std::wstring, std::string> tree;
+  add_tree(root, L"", tree);
+  return tree;
+}
+
 bool running_under_wine() {
   HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
   return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;

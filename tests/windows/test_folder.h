@@ -4,6 +4,7 @@
 // straight to the system rather than through the code under test.
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,9 @@ void make_folder(const fs::path& path);
 // Windows; under Wine, which cannot make reparse points, a Unix symbolic link, which Wine shows
 // as a folder reparse point.
 void make_junction(const fs::path& link, const fs::path& target);
+// The tree below `root` as relative path ("\\"-separated) -> content; folders as "name\\" -> "",
+// links as "name@" -> "". Links are not followed.
+std::map<std::wstring, std::string> tree_of(const fs::path& root);
 // Whether the test runs under Wine rather than on Windows.
 bool running_under_wine();
 
