@@ -170,9 +170,9 @@ std::string error_text(int code) {
 
 std::string last_error_text() { return error_text(static_cast<int>(GetLastError())); }
 
-fs::path path_from_utf8(std::string_view text) {
-  return fs::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
-}
+// Not through std::u8string: the library's conversion throws on invalid UTF-8, where the
+// system's gives U+FFFD.
+fs::path path_from_utf8(std::string_view text) { return fs::path(to_wide(text)); }
 
 std::expected<std::string, std::string> path_to_utf8(const fs::path& path) {
   if (auto text = to_utf8(path.native(), WC_ERR_INVALID_CHARS)) return *text;
@@ -339,7 +339,10 @@ std::expected<void, std::string> open_with_default_program(std::string_view url)
   auto result = reinterpret_cast<INT_PTR>(
       ShellExecuteW(nullptr, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
   if (result > 32) return {};
-  return std::unexpected(fmt::format("failed to open {}: {}", url, last_error_text()));
+  DWORD code = GetLastError();
+  if (code == ERROR_SUCCESS) code = static_cast<DWORD>(result);  // the shell's own error number
+  return std::unexpected(
+      fmt::format("failed to open {}: {}", url, error_text(static_cast<int>(code))));
 }
 
 }  // namespace ambrook::sys

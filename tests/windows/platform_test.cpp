@@ -100,6 +100,13 @@ TEST(PathText, ConvertsBetweenUtf8AndTheSystemsUtf16) {
   }
 }
 
+TEST(PathText, ReadsInvalidUtf8AsReplacementCharacters) {
+  EXPECT_EQ(path_from_utf8("a\xFF"
+                           "b\xC3")
+                .native(),
+            L"a\uFFFDb\uFFFD");
+}
+
 TEST(PathText, RefusesAPathWithAnUnpairedSurrogate) {
   for (std::wstring bad : {std::wstring(L"C:\\a\xD800"), std::wstring(L"C:\\\xDC00x"),
                            std::wstring(L"\xDBFF\xDBFF")}) {
@@ -108,6 +115,13 @@ TEST(PathText, RefusesAPathWithAnUnpairedSurrogate) {
     EXPECT_TRUE(text.error().starts_with("path is not valid Unicode: ")) << text.error();
     EXPECT_NE(text.error().find("\xEF\xBF\xBD"), std::string::npos) << "U+FFFD stands in";
   }
+}
+
+TEST(OpenWithDefaultProgram, ReportsAUrlThatNoProgramTakes) {
+  auto opened = open_with_default_program("ambrook-no-such-scheme:x");
+  ASSERT_FALSE(opened.has_value());
+  EXPECT_THAT(opened.error(), MatchesRegex("failed to open ambrook-no-such-scheme:x: .+ "
+                                           "\\(os error \\d+\\)"));
 }
 
 TEST(PlatformValues, AreTheWindowsOnes) {
