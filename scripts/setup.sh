@@ -10,6 +10,7 @@ packages=(
   # libraries of the program
   libcurl4-openssl-dev libarchive-dev nlohmann-json3-dev libpcre2-dev libbrotli-dev
   libwebkit2gtk-4.1-dev libfmt-dev libbz2-dev libzstd-dev zlib1g-dev libssl-dev
+  unicode-data
   # tests
   libgtest-dev libgmock-dev googletest libcpp-httplib-dev openssl
   xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core dbus-x11 at-spi2-core

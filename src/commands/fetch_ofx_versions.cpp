@@ -1,3 +1,5 @@
+#include "catalogue/fetch_ofx_versions.h"
+
 #include "commands/commands.h"
 #include "dispatch/arguments.h"
 
@@ -11,7 +13,13 @@ CommandResult run_fetch_ofx_versions(const CommandPayload& args) {
   if (!platform) return std::unexpected(platform.error());
   auto credentials = take_credentials(args, kName);
   if (!credentials) return std::unexpected(credentials.error());
-  return std::unexpected(not_available_yet(kName));
+
+  auto records =
+      fetch_ofx_versions(*server_url, *platform, credentials->username, credentials->password);
+  if (!records) return std::unexpected(std::move(records.error()));
+  nlohmann::json list = nlohmann::json::array();
+  for (const PluginVersion& record : *records) list.push_back(to_json(record));
+  return list;
 }
 
 }  // namespace ambrook

@@ -66,13 +66,7 @@ snapshot() {
 
 expect_version() {
   got=$("$invoke" get_installed_ofx_version)
-  case $got in
-    *"not available yet"*)
-      # The reading command is not in this build: look at the bundle itself.
-      [ -f "$bundle/Contents/${1#v}.txt" ] || fail "bundle of $1 is not installed"
-      ;;
-    *) [ "$got" = "{\"ok\":\"$1\"}" ] || fail "installed version: $got, expected $1" ;;
-  esac
+  [ "$got" = "{\"ok\":\"$1\"}" ] || fail "installed version: $got, expected $1"
 }
 
 expect_install() {
