@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "commands/commands.h"
 #include "install/bundle_install.h"
 #include "install/entry_target.h"
 #include "sys/platform.h"
@@ -17,24 +18,13 @@ namespace ambrook {
 namespace {
 
 namespace fs = std::filesystem;
+using test::make_tree;
 using test::read_file;
 using test::TestFolder;
 using test::tree_of;
 using test::write_file;
 using ::testing::MatchesRegex;
 using Tree = std::map<std::wstring, std::string>;
-
-// Folders end with "\", and come before what they hold in the map's order.
-void make_tree(const fs::path& root, const Tree& tree) {
-  ASSERT_TRUE(sys::create_folders(root).has_value());
-  for (const auto& [name, content] : tree) {
-    if (name.ends_with(L'\\')) {
-      test::make_folder(root / name.substr(0, name.size() - 1));
-    } else {
-      write_file(root / name, content);
-    }
-  }
-}
 
 const Tree kBundle = {
     {L"Contents\\", ""},
@@ -142,6 +132,7 @@ class ElevatedInstall : public ::testing::Test {
     EXPECT_EQ(install_from(user_temp.path()), "Successfully installed Vornix v1.2.0");
     EXPECT_EQ(launches_, 1);
     EXPECT_EQ(tree_of(destination_), kBundle);
+    EXPECT_EQ(run_get_installed_ofx_version(), nlohmann::json("v1.2.0"));
   }
 
   const fs::path destination_ = sys::OFX_PLUGIN_FOLDER / L"Vornix.ofx.bundle";

@@ -163,6 +163,18 @@ void add_tree(const fs::path& folder, const std::wstring& prefix,
 
 }  // namespace
 
+void make_tree(const fs::path& root, const std::map<std::wstring, std::string>& tree) {
+  ASSERT_TRUE(sys::create_folders(root).has_value());
+  // A folder comes before what it holds in the map's order.
+  for (const auto& [name, content] : tree) {
+    if (name.ends_with(L'\\')) {
+      make_folder(root / name.substr(0, name.size() - 1));
+    } else {
+      write_file(root / name, content);
+    }
+  }
+}
+
 std::map<std::wstring, std::string> tree_of(const fs::path& root) {
   std::map<std::wstring, std::string> tree;
   add_tree(root, L"", tree);

@@ -38,6 +38,8 @@ void make_folder(const fs::path& path);
 // Windows; under Wine, which cannot make reparse points, a Unix symbolic link, which Wine shows
 // as a folder reparse point.
 void make_junction(const fs::path& link, const fs::path& target);
+// Makes the folders and files of a tree as tree_of gives it (links aside) below `root`.
+void make_tree(const fs::path& root, const std::map<std::wstring, std::string>& tree);
 // The tree below `root` as relative path ("\\"-separated) -> content; folders as "name\\" -> "",
 // links as "name@" -> "". Links are not followed.
 std::map<std::wstring, std::string> tree_of(const fs::path& root);
