@@ -1,4 +1,5 @@
 #include "commands/commands.h"
+#include "dctl/dctl_commands.h"
 #include "dispatch/arguments.h"
 
 namespace ambrook {
@@ -9,7 +10,9 @@ CommandResult run_fetch_versions(const CommandPayload& args) {
   if (!server_url) return std::unexpected(server_url.error());
   auto credentials = take_credentials(args, kName);
   if (!credentials) return std::unexpected(credentials.error());
-  return std::unexpected(not_available_yet(kName));
+  auto names = fetch_dctl_listing(*server_url, *credentials);
+  if (!names) return std::unexpected(std::move(names.error()));
+  return nlohmann::json(std::move(*names));
 }
 
 }  // namespace ambrook

@@ -1,4 +1,6 @@
 #include "commands/commands.h"
+#include "dctl/dctl_commands.h"
+#include "dctl/install_folder.h"
 #include "dispatch/arguments.h"
 
 namespace ambrook {
@@ -11,7 +13,9 @@ CommandResult run_install_dctl(const CommandPayload& args) {
   if (!filename) return std::unexpected(filename.error());
   auto credentials = take_credentials(args, kName);
   if (!credentials) return std::unexpected(credentials.error());
-  return std::unexpected(not_available_yet(kName));
+  auto installed = install_dctl_file(*server_url, *filename, *credentials, dctl_install_folder());
+  if (!installed) return std::unexpected(std::move(installed.error()));
+  return nlohmann::json(std::move(*installed));
 }
 
 }  // namespace ambrook

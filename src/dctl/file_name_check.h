@@ -1,0 +1,17 @@
+#pragma once
+
+// The check of the file name that install_dctl writes below its folder.
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace ambrook {
+
+// Refuses a name whose target would not lie below the folder it is joined to:
+// one that begins with "/" or "\", one that names a drive ("C:..."), and one
+// whose ".." pieces (split at "/" and "\") climb above the folder. The same
+// rule on every platform. The error names the file.
+std::expected<void, std::string> check_dctl_file_name(std::string_view filename);
+
+}  // namespace ambrook

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dctl/file_name_check.h"
+#include "dctl/install_folder.h"
+#include "dctl/percent_decode.h"
+#include "sys/platform.h"
+
+namespace ambrook {
+namespace {
+
+TEST(DctlInstallFolder, JoinsThePiecesWithTheSeparator) {
+  EXPECT_EQ(dctl_install_folder_text('/'),
+            "/Library/Application Support/Blackmagic Design/DaVinci Resolve/LUT/DCTL/Ambrook");
+  EXPECT_EQ(
+      dctl_install_folder_text('\\'),
+      "/Library\\Application Support\\Blackmagic Design\\DaVinci Resolve\\LUT\\DCTL\\Ambrook");
+  EXPECT_EQ(sys::path_to_utf8(dctl_install_folder()),
+            dctl_install_folder_text(sys::path_separator()));
+}
+
+TEST(CheckDctlFileName, KeepsNamesBelowTheFolder) {
+  const char* const kept[] = {
+      "x.dctl",           "Film Look.dctl",
+      "sub/x.dctl",       "sub\\x.dctl",
+      "./x.dctl",         "sub/../x.dctl",
+      "a/b/../../x.dctl", "..x.dctl",
+      "x..dctl",          "...",
+      "sub//x.dctl",      "1:x.dctl",
+      "sub/C:x.dctl",     "",
+  };
+  for (const char* name : kept) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(check_dctl_file_name(name).has_value());
+  }
+}
+
+TEST(CheckDctlFileName, RefusesNamesThatLeadOutside) {
+  const char* const refused[] = {
+      "../x.dctl",
+      "..\\x.dctl",
+      "/x.dctl",
+      "\\x.dctl",
+      "C:\\x.dctl",
+      "c:x.dctl",
+      "C:",
+      "..",
+      "sub/../..",
+      "sub/../../x.dctl",
+      "./../x.dctl",
+      "a\\..\\..\\x",
+      "//host/share/x.dctl",
+      "\\\\host\\share\\x.dctl",
+      "/etc/passwd",
+      "x:y.dctl",
+  };
+  for (const char* name : refused) {
+    SCOPED_TRACE(name);
+    auto checked = check_dctl_file_name(name);
+    ASSERT_FALSE(checked.has_value());
+    EXPECT_EQ(checked.error(), std::string("Refused to install ") + name +
+                                   ": the file name leads outside the DCTL folder");
+  }
+}
+
+TEST(PercentDecode, DecodesHexPairsAndCopiesTheRest) {
+  struct Case {
+    const char* text;
+    const char* decoded;
+  };
+  const Case cases[] = {
+      {"Film%20Look.dctl", "Film Look.dctl"},
+      {"plain.dctl", "plain.dctl"},
+      {"", ""},
+      {"a+b", "a+b"},
+      {"%2e%2E/x", "../x"},
+      {"%C3%A9.dctl", "\xC3\xA9.dctl"},
+      {"%4g", "%4g"},  // one digit, then no digit: both copied
+      {"%g4", "%g4"},  // no digit after "%"
+      {"%%41", "%A"},  // decoding goes on at the second "%"
+      {"%4%41", "%4A"},
+      {"x%4", "x%4"},  // fewer than two characters left
+      {"x%", "x%"},
+      {"%41%42", "AB"},
+      {"100%25", "100%"},  // decoded "%" is not decoded again
+      {"%2541", "%41"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(percent_decode(c.text), std::optional<std::string>(c.decoded));
+  }
+}
+
+TEST(PercentDecode, FailsWhenTheBytesAreNotUtf8) {
+  const char* const cases[] = {
+      "%FF.dctl", "%C3", "%C3%28", "%E2%82", "%C0%AF", "%ED%A0%80", "%F4%90%80%80", "%80",
+  };
+  for (const char* text : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(percent_decode(text), std::nullopt);
+  }
+  // Undecoded bytes count too: the check is over the whole result.
+  EXPECT_EQ(percent_decode("\xFF"), std::nullopt);
+  EXPECT_EQ(percent_decode("%F0%9F%98%80"), std::optional<std::string>("\xF0\x9F\x98\x80"));
+}
+
+}  // namespace
+}  // namespace ambrook
