@@ -13,7 +13,7 @@ packages=(
   unicode-data
   # tests
   libgtest-dev libgmock-dev googletest libcpp-httplib-dev openssl
-  xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core dbus-x11 at-spi2-core
+  xvfb xauth xdotool x11-utils openbox imagemagick fonts-dejavu-core dbus-x11 at-spi2-core
   chromium util-linux iproute2 ca-certificates
   # Windows build and its tests
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine

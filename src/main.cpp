@@ -1,10 +1,3 @@
-#include <cstdio>
+#include "app/startup.h"
 
-#include "app/app_context.h"
-
-int main() {
-  ambrook::AppContext context = ambrook::build_app_context();
-  std::fprintf(stderr, "%s %s: the window is not there yet.\n",
-               context.settings.product_name.c_str(), context.settings.version.c_str());
-  return 0;
-}
+int main(int argc, char** argv) { return ambrook::program_entry(argc, argv); }

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <expected>
+#include <string>
+
+#include "app/app_context.h"
+#include "shell/gtk/shell_state.h"
+
+namespace ambrook::gtk {
+
+// A window of the shell and its web view; GTK owns both (a toplevel window
+// lives until it is destroyed).
+struct AppWindow {
+  GtkWindow* window = nullptr;
+  WebKitWebView* web_view = nullptr;
+};
+
+// Creates the window from its settings with the icon, its web view with the
+// shell's page scripts and script bridge, and starts loading the settings'
+// url from the page files; shows the window when `visible` is on. The page
+// scheme must be registered on the shell's web context. Main thread only.
+// Fails with the cause's text.
+std::expected<AppWindow, std::string> create_app_window(const WindowSettings& settings,
+                                                        const RgbaImage& icon, ShellState& shell);
+
+}  // namespace ambrook::gtk
