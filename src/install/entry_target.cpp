@@ -36,7 +36,8 @@ std::expected<std::filesystem::path, std::string> entry_target_path(
         return std::unexpected(fmt::format("{} climbs above the install folder", name));
       }
       pieces.pop_back();
-    } else if (names_a_drive(piece)) {
+    } else if (names_a_drive(piece) || sys::path_from_utf8(piece).has_root_path()) {
+      // The second test catches what only this platform reads as a root, such as "1:" on Windows.
       return std::unexpected(fmt::format("{} names a drive", name));
     } else {
       pieces.push_back(piece);

@@ -4,6 +4,7 @@ import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { join } from 'node:path';
 import { outputFolder, startAssetServer, startBrowser } from './harness.mjs';
+import { addScriptedShell } from './scripted_shell.mjs';
 
 let server;
 let browser;
@@ -18,9 +19,11 @@ after(async () => {
   await server?.stop();
 });
 
-// A fresh page at 800 x 1000 that records policy violations from its first script on.
+// A fresh page at 800 x 1000 that records policy violations from its first script on. Its
+// script API answers no command, so the page stays as its script leaves it at start.
 async function openPage() {
   const page = await browser.context.newPage();
+  await addScriptedShell(page);
   await page.addInitScript(() => {
     window.policyViolations = [];
     document.addEventListener('securitypolicyviolation', (event) =>
@@ -125,7 +128,7 @@ describe('page', () => {
                     children: [leaf('option', undefined, 'Loading versions...')],
                   },
                   leaf('button', 'install-button', 'Install', 'quellin-install-btn'),
-                  leaf('div', 'status-message', undefined, 'quellin-status'),
+                  leaf('div', 'status-message loading', 'Loading versions...', 'quellin-status'),
                   {
                     tag: 'div', id: 'changelog-section', class: 'changelog-section', text: undefined, children: [
                       leaf('div', 'changelog-header', "What's New"),

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds the Windows tests with MinGW-w64 and runs them under Wine in a fresh prefix.
+#   scripts/windows-tests.sh [BUILD_FOLDER]    (default: build/windows)
+# Warnings are errors when CI=true or AMBROOK_WERROR=ON. Exits with 77 (skipped) only when
+# MinGW-w64 or Wine is not installed; scripts/setup.sh installs both.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build/windows}
+werror=${AMBROOK_WERROR:-OFF}
+[ "${CI:-}" = true ] && werror=ON
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+
+for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+for tool in "$wine" "$wineserver"; do
+  [ -x "$tool" ] || { echo "skipped: $tool is not installed"; exit 77; }
+done
+
+cmake -S "$root/windows" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DAMBROOK_WERROR="$werror"
+cmake --build "$build"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/ambrook-wine.XXXXXX")
+prefix=$work/prefix
+cleanup() {
+  WINEPREFIX=$prefix timeout 30 "$wineserver" -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+# No display: nothing may open a window, and no Mono or Gecko installer is offered.
+export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+
+echo "Preparing the Wine prefix"
+timeout 300 "$wine" wineboot -i
+timeout 120 "$wineserver" -w
+
+timeout 600 "$wine" "$build/ambrook-windows-tests.exe" --gtest_color=no

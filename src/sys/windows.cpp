@@ -1,0 +1,348 @@
+#include <fmt/format.h>
+#include <objbase.h>
+#include <shellapi.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <bit>
+#include <optional>
+#include <utility>
+
+#include "sys/platform.h"
+
+namespace ambrook::sys {
+namespace {
+
+// Owns a handle that `Close` releases; INVALID_HANDLE_VALUE and null mean none.
+template <auto Close>
+class ScopedHandle {
+ public:
+  explicit ScopedHandle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
+  ScopedHandle(ScopedHandle&& other) noexcept
+      : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
+  ScopedHandle& operator=(ScopedHandle&& other) noexcept {
+    if (this != &other) reset(std::exchange(other.handle_, INVALID_HANDLE_VALUE));
+    return *this;
+  }
+  ~ScopedHandle() { reset(); }
+  HANDLE get() const { return handle_; }
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
+  void reset(HANDLE handle = INVALID_HANDLE_VALUE) {
+    if (valid()) Close(handle_);
+    handle_ = handle;
+  }
+
+ private:
+  HANDLE handle_;
+};
+using FileHandle = ScopedHandle<&CloseHandle>;
+using FindHandle = ScopedHandle<&FindClose>;
+
+// COM for the shell's execute functions, which may hand the work to COM-based shell extensions.
+class ComScope {
+ public:
+  ComScope()
+      : initialised_(
+            SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {
+  }
+  ComScope(const ComScope&) = delete;
+  ComScope& operator=(const ComScope&) = delete;
+  ~ComScope() {
+    if (initialised_) CoUninitialize();
+  }
+
+ private:
+  bool initialised_;
+};
+
+std::wstring to_wide(std::string_view text) {
+  if (text.empty()) return {};
+  auto size = static_cast<int>(text.size());
+  int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
+  return wide;
+}
+
+// UTF-8 of a UTF-16 text; with WC_ERR_INVALID_CHARS none when it holds an unpaired
+// surrogate, without it such a surrogate becomes U+FFFD.
+std::optional<std::string> to_utf8(std::wstring_view text, DWORD flags) {
+  if (text.empty()) return std::string();
+  auto size = static_cast<int>(text.size());
+  int length = WideCharToMultiByte(CP_UTF8, flags, text.data(), size, nullptr, 0, nullptr, nullptr);
+  if (length == 0) return std::nullopt;
+  std::string narrow(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, flags, text.data(), size, narrow.data(), length, nullptr, nullptr);
+  return narrow;
+}
+
+std::unexpected<std::string> failure(DWORD code) {
+  return std::unexpected(error_text(static_cast<int>(code)));
+}
+
+std::unexpected<std::string> last_failure() { return failure(GetLastError()); }
+
+bool is_folder(DWORD attributes) {
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// A folder whose entries belong to it: not a symbolic link, junction or other name-surrogate
+// reparse point, which only stands for another path. A reparse point without a tag (tag 0 is
+// reserved; Wine shows a Unix symbolic link so) is taken as a link too.
+bool is_own_folder(DWORD attributes, DWORD reparse_tag) {
+  if (!is_folder(attributes)) return false;
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return true;
+  return reparse_tag != 0 && !IsReparseTagNameSurrogate(reparse_tag);
+}
+
+// The path without separators at its end, except for a root such as "C:\".
+fs::path without_final_separator(fs::path path) {
+  while (!path.has_filename() && path.has_relative_path()) path = path.parent_path();
+  return path;
+}
+
+// Calls `visit(name, attributes, reparse_tag)` for each entry of the folder but "." and "..",
+// in the order the system gives them. Stops at the first failure that `visit` returns.
+template <typename Visit>
+std::expected<void, std::string> for_each_entry(const fs::path& folder, Visit&& visit) {
+  WIN32_FIND_DATAW data{};
+  FindHandle find(FindFirstFileW((folder / L"*").c_str(), &data));
+  if (!find.valid()) {
+    DWORD code = GetLastError();
+    // An empty drive root has no "." entry either.
+    if (code == ERROR_FILE_NOT_FOUND && is_folder(GetFileAttributesW(folder.c_str()))) return {};
+    return failure(code);
+  }
+  do {
+    std::wstring_view name = data.cFileName;
+    if (name == L"." || name == L"..") continue;
+    DWORD tag = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? data.dwReserved0 : 0;
+    if (auto visited = visit(fs::path(name), data.dwFileAttributes, tag); !visited) return visited;
+  } while (FindNextFileW(find.get(), &data));
+  if (DWORD code = GetLastError(); code != ERROR_NO_MORE_FILES) return failure(code);
+  return {};
+}
+
+std::expected<void, std::string> remove_entry(const fs::path& path, DWORD attributes,
+                                              DWORD reparse_tag) {
+  if (is_own_folder(attributes, reparse_tag)) {
+    auto emptied = for_each_entry(path, [&](const fs::path& name, DWORD child, DWORD child_tag) {
+      return remove_entry(path / name, child, child_tag);
+    });
+    if (!emptied) return emptied;
+  }
+  // A link to a folder is itself a folder entry: removing it leaves its target alone.
+  BOOL removed = is_folder(attributes) ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str());
+  if (!removed) return last_failure();
+  return {};
+}
+
+// The reparse tag of a path whose attributes name a reparse point.
+DWORD reparse_tag_of(const fs::path& path) {
+  WIN32_FIND_DATAW data{};
+  FindHandle find(FindFirstFileW(path.c_str(), &data));
+  return find.valid() ? data.dwReserved0 : 0;
+}
+
+}  // namespace
+
+struct OutputFile::Handle {
+  FileHandle file;
+};
+
+char path_separator() { return '\\'; }
+
+const fs::path OFX_PLUGIN_FOLDER = L"C:\\Program Files\\Common Files\\OFX\\Plugins";
+
+std::string error_text(int code) {
+  wchar_t* buffer = nullptr;
+  DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring_view message(buffer, buffer != nullptr ? length : 0);
+  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r')) {
+    message.remove_suffix(1);
+  }
+  std::string text = message.empty() ? "Unknown error" : *to_utf8(message, 0);
+  LocalFree(buffer);
+  return fmt::format("{} (os error {})", text, code);
+}
+
+std::string last_error_text() { return error_text(static_cast<int>(GetLastError())); }
+
+// Not through std::u8string: the library's conversion throws on invalid UTF-8, where the
+// system's gives U+FFFD.
+fs::path path_from_utf8(std::string_view text) { return fs::path(to_wide(text)); }
+
+std::expected<std::string, std::string> path_to_utf8(const fs::path& path) {
+  if (auto text = to_utf8(path.native(), WC_ERR_INVALID_CHARS)) return *text;
+  return std::unexpected(
+      fmt::format("path is not valid Unicode: {}", to_utf8(path.native(), 0).value_or("")));
+}
+
+std::expected<fs::path, std::string> user_temp_folder() {
+  // GetTempPath2W (Windows 11 and later updates of Windows 10) gives SYSTEM processes their own
+  // folder; where kernel32 lacks it, GetTempPathW has the same form.
+  using GetTempPathFunction = DWORD(WINAPI*)(DWORD, LPWSTR);
+  GetTempPathFunction get_temp_path = &GetTempPathW;
+  if (HMODULE kernel = GetModuleHandleW(L"kernel32.dll")) {
+    if (FARPROC found = GetProcAddress(kernel, "GetTempPath2W")) {
+      get_temp_path = std::bit_cast<GetTempPathFunction>(found);
+    }
+  }
+  std::wstring folder(MAX_PATH + 1, L'\0');
+  for (;;) {
+    DWORD length = get_temp_path(static_cast<DWORD>(folder.size()), folder.data());
+    if (length == 0) return last_failure();
+    if (length < folder.size()) {
+      folder.resize(length);
+      break;
+    }
+    folder.resize(length);  // too small: `length` is the size needed, with the final NUL
+  }
+  return without_final_separator(fs::path(folder));
+}
+
+bool path_exists(const fs::path& path) {
+  // Opening for no data access follows links and reads only metadata.
+  FileHandle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return file.valid();
+}
+
+std::expected<void, std::string> create_folders(const fs::path& path) {
+  if (CreateDirectoryW(path.c_str(), nullptr)) return {};
+  DWORD code = GetLastError();
+  if (code == ERROR_PATH_NOT_FOUND) {
+    fs::path parent = without_final_separator(path).parent_path();
+    if (parent != path && !parent.empty()) {
+      if (auto created = create_folders(parent); !created) return created;
+      if (CreateDirectoryW(path.c_str(), nullptr)) return {};
+      code = GetLastError();
+    }
+  }
+  // Something there already is success only when it is a folder. A drive root answers
+  // "access denied" rather than "already exists".
+  if ((code == ERROR_ALREADY_EXISTS || code == ERROR_ACCESS_DENIED) &&
+      is_folder(GetFileAttributesW(path.c_str()))) {
+    return {};
+  }
+  return failure(code);
+}
+
+std::expected<void, std::string> remove_tree(const fs::path& path) {
+  fs::path target = without_final_separator(path);
+  DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return {};
+    return failure(code);
+  }
+  DWORD tag = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? reparse_tag_of(target) : 0;
+  return remove_entry(target, attributes, tag);
+}
+
+std::expected<std::vector<FolderEntry>, std::string> list_folder(const fs::path& path) {
+  std::vector<FolderEntry> entries;
+  auto listed = for_each_entry(path, [&](const fs::path& name, DWORD attributes, DWORD tag) {
+    entries.push_back({name, is_own_folder(attributes, tag)});
+    return std::expected<void, std::string>();
+  });
+  if (!listed) return std::unexpected(listed.error());
+  return entries;
+}
+
+std::expected<void, std::string> copy_file_replacing(const fs::path& from, const fs::path& to) {
+  if (!CopyFileExW(from.c_str(), to.c_str(), nullptr, nullptr, nullptr, 0)) return last_failure();
+  return {};
+}
+
+std::expected<std::string, std::string> read_whole_file(const fs::path& path) {
+  FileHandle file(CreateFileW(path.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return last_failure();
+  std::string content;
+  char buffer[65536];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) return last_failure();
+    if (got == 0) return content;
+    content.append(buffer, got);
+  }
+}
+
+std::expected<void, std::string> write_whole_file(const fs::path& path, std::string_view bytes) {
+  auto file = OutputFile::create(path);
+  if (!file) return std::unexpected(file.error());
+  return file->write(std::as_bytes(std::span(bytes.data(), bytes.size())));
+}
+
+OutputFile::OutputFile(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
+OutputFile::OutputFile(OutputFile&&) noexcept = default;
+OutputFile& OutputFile::operator=(OutputFile&&) noexcept = default;
+OutputFile::~OutputFile() = default;
+
+std::expected<OutputFile, std::string> OutputFile::create(const fs::path& path) {
+  FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return last_failure();
+  return OutputFile(std::make_unique<Handle>(Handle{std::move(file)}));
+}
+
+std::expected<void, std::string> OutputFile::write(std::span<const std::byte> bytes) {
+  constexpr std::size_t kMostPerCall = 1u << 30;
+  while (!bytes.empty()) {
+    DWORD put = 0;
+    auto size = static_cast<DWORD>(std::min(bytes.size(), kMostPerCall));
+    if (!WriteFile(handle_->file.get(), bytes.data(), size, &put, nullptr)) return last_failure();
+    bytes = bytes.subspan(put);
+  }
+  return {};
+}
+
+ElevatedRun run_elevated_script(const fs::path& script) {
+  // The path goes to cmd.exe as UTF-16, so no code page touches it. A "%" in it stays as it is
+  // unless a defined variable's name follows it up to the next "%".
+  std::wstring parameters = L"/c \"" + script.native() + L"\"";
+  ComScope com;
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  // The process handle is kept to wait for the script. The call runs on a worker thread without
+  // a message loop, so it must not return before the start has been handed over.
+  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC;
+  info.lpVerb = L"runas";
+  info.lpFile = L"cmd.exe";
+  info.lpParameters = parameters.c_str();
+  info.nShow = SW_HIDE;
+  if (!ShellExecuteExW(&info)) {
+    DWORD code = GetLastError();
+    if (code == ERROR_CANCELLED)
+      return {ElevatedRun::Outcome::kRefusedByUser, static_cast<long>(code)};
+    return {ElevatedRun::Outcome::kNotStarted, static_cast<long>(code)};
+  }
+  FileHandle process(info.hProcess);
+  // Started, but handed to a program that gives no process to wait for.
+  if (!process.valid()) return {ElevatedRun::Outcome::kEnded, 0};
+  if (WaitForSingleObject(process.get(), INFINITE) != WAIT_OBJECT_0) {
+    return {ElevatedRun::Outcome::kEnded, -1};
+  }
+  DWORD exit_code = 0;
+  if (!GetExitCodeProcess(process.get(), &exit_code)) return {ElevatedRun::Outcome::kEnded, -1};
+  return {ElevatedRun::Outcome::kEnded, static_cast<long>(exit_code)};
+}
+
+std::expected<void, std::string> open_with_default_program(std::string_view url) {
+  std::wstring target = to_wide(url);
+  ComScope com;
+  auto result = reinterpret_cast<INT_PTR>(
+      ShellExecuteW(nullptr, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  if (result > 32) return {};
+  DWORD code = GetLastError();
+  if (code == ERROR_SUCCESS) code = static_cast<DWORD>(result);  // the shell's own error number
+  return std::unexpected(
+      fmt::format("failed to open {}: {}", url, error_text(static_cast<int>(code))));
+}
+
+}  // namespace ambrook::sys
