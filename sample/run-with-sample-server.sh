@@ -20,9 +20,13 @@ if [ "${1:-}" != --inside ]; then
     exit 77
   fi
   work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  # A signal ends the run through the exit trap, once the namespace's processes have ended.
+  trap 'exit 129' HUP
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
   status=0
   unshare -mn sh "$0" --inside "$server" "$work" "$@" || status=$?
-  rm -rf "$work"
   exit "$status"
 fi
 
@@ -70,6 +74,9 @@ export TMPDIR="$work/tmp"
 "$server" "$work/server.crt" "$work/server.key" >"$work/port" &
 server_pid=$!
 trap 'kill "$server_pid" 2>/dev/null || true' EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 for _ in $(seq 50); do
   [ -s "$work/port" ] && break
   kill -0 "$server_pid" 2>/dev/null || break
