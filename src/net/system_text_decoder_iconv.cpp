@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "net/system_text_decoder.h"
-#include "net/unicode_text.h"
+#include "text/utf8.h"
 
 namespace ambrook {
 namespace {
@@ -118,7 +118,7 @@ std::string decode_with_system_converter(TextEncoding encoding,
       if (byte < 0x80)
         out += static_cast<char>(byte);
       else
-        append_utf8(out, REPLACEMENT_CHARACTER);
+        text::append_utf8(out, text::REPLACEMENT_CHARACTER);
     }
     return out;
   }
@@ -140,16 +140,16 @@ std::string decode_with_system_converter(TextEncoding encoding,
     int error = convert(&in, &in_left);
     if (error == 0 || error == E2BIG) continue;
     if (error == EINVAL) {  // an incomplete sequence at the end
-      append_utf8(out, REPLACEMENT_CHARACTER);
+      text::append_utf8(out, text::REPLACEMENT_CHARACTER);
       break;
     }
     // A malformed sequence. A single-byte encoding's byte in 0x80-0x9F that
     // glibc leaves unmapped is the C1 control of that value, as in the standard.
     auto byte = static_cast<std::uint8_t>(*in);
     if (converter.single_byte && byte >= 0x80 && byte <= 0x9F) {
-      append_utf8(out, byte);
+      text::append_utf8(out, byte);
     } else {
-      append_utf8(out, REPLACEMENT_CHARACTER);
+      text::append_utf8(out, text::REPLACEMENT_CHARACTER);
     }
     std::size_t skip = std::min(converter.unit, in_left);
     in += skip;

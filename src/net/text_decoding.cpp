@@ -2,7 +2,7 @@
 
 #include "net/system_text_decoder.h"
 #include "net/text_encoding.h"
-#include "net/unicode_text.h"
+#include "text/utf8.h"
 
 namespace ambrook {
 
@@ -21,7 +21,7 @@ std::string decode_body_text(std::span<const std::uint8_t> body,
 
   switch (encoding) {
     case TextEncoding::kUtf8:
-      return decode_utf8(body);
+      return text::to_valid_utf8({reinterpret_cast<const char*>(body.data()), body.size()});
     case TextEncoding::kReplacement:
       // The whole body is one error.
       return body.empty() ? std::string() : std::string("\xEF\xBF\xBD");
@@ -31,7 +31,7 @@ std::string decode_body_text(std::span<const std::uint8_t> body,
         if (byte < 0x80)
           out += static_cast<char>(byte);
         else
-          append_utf8(out, 0xF780 + (byte - 0x80u));
+          text::append_utf8(out, 0xF780 + (byte - 0x80u));
       }
       return out;
     }

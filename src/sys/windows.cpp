@@ -273,12 +273,6 @@ std::expected<std::string, std::string> read_whole_file(const fs::path& path) {
   }
 }
 
-std::expected<void, std::string> write_whole_file(const fs::path& path, std::string_view bytes) {
-  auto file = OutputFile::create(path);
-  if (!file) return std::unexpected(file.error());
-  return file->write(std::as_bytes(std::span(bytes.data(), bytes.size())));
-}
-
 OutputFile::OutputFile(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
 OutputFile::OutputFile(OutputFile&&) noexcept = default;
 OutputFile& OutputFile::operator=(OutputFile&&) noexcept = default;

@@ -1,5 +1,7 @@
 #include "text/utf8.h"
 
+#include <cstdint>
+
 namespace ambrook::text {
 
 std::optional<DecodedChar> decode_utf8_at(std::string_view text, std::size_t at) {
@@ -69,6 +71,54 @@ bool is_valid_utf8(std::string_view text) {
     at += decoded->length;
   }
   return true;
+}
+
+std::string to_valid_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    auto lead = static_cast<std::uint8_t>(bytes[i]);
+    if (lead < 0x80) {
+      out += static_cast<char>(lead);
+      ++i;
+      continue;
+    }
+    // The length of the sequence and the range of its second byte.
+    std::size_t length = 0;
+    std::uint8_t low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    }
+    if (length == 0) {
+      append_utf8(out, REPLACEMENT_CHARACTER);
+      ++i;
+      continue;
+    }
+    std::size_t seen = 1;
+    while (seen < length && i + seen < bytes.size()) {
+      auto next = static_cast<std::uint8_t>(bytes[i + seen]);
+      if (next < low || next > high) break;
+      low = 0x80;
+      high = 0xBF;
+      ++seen;
+    }
+    if (seen == length) {
+      out.append(bytes.substr(i, length));
+    } else {
+      append_utf8(out, REPLACEMENT_CHARACTER);  // the maximal subpart, then go on after it
+    }
+    i += seen;
+  }
+  return out;
 }
 
 }  // namespace ambrook::text

@@ -28,4 +28,10 @@ void append_utf8(std::string& out, char32_t code_point);
 
 bool is_valid_utf8(std::string_view text);
 
+inline constexpr char32_t REPLACEMENT_CHARACTER = U'\uFFFD';
+
+// The bytes as valid UTF-8: each maximal subpart of a malformed sequence becomes
+// U+FFFD, as the WHATWG Encoding Standard decodes. A byte order mark is kept.
+std::string to_valid_utf8(std::string_view bytes);
+
 }  // namespace ambrook::text

@@ -6,82 +6,11 @@
 #include <random>
 
 #include "shell/assets/mime_type.h"
+#include "text/percent_decode.h"
+#include "text/utf8.h"
 
 namespace ambrook {
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// "%XY" becomes the byte XY; a "%" without two hex digits stays as it is.
-std::string percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      int high = hex_value(text[i + 1]);
-      int low = hex_value(text[i + 2]);
-      if (high >= 0 && low >= 0) {
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-        continue;
-      }
-    }
-    out += text[i];
-  }
-  return out;
-}
-
-// Valid UTF-8 of `bytes`: each maximal invalid subsequence becomes U+FFFD.
-std::string utf8_lossy(std::string_view bytes) {
-  constexpr std::string_view kReplacement = "\xef\xbf\xbd";
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t i = 0;
-  auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
-  auto continuation = [&](std::size_t k, unsigned char low = 0x80, unsigned char high = 0xbf) {
-    return k < bytes.size() && at(k) >= low && at(k) <= high;
-  };
-  while (i < bytes.size()) {
-    unsigned char lead = at(i);
-    std::size_t length = 0;  // of a valid sequence; else the bytes to replace
-    std::size_t invalid = 1;
-    if (lead < 0x80) {
-      length = 1;
-    } else if (lead >= 0xc2 && lead <= 0xdf) {
-      if (continuation(i + 1)) length = 2;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-      unsigned char low = lead == 0xe0 ? 0xa0 : 0x80;
-      unsigned char high = lead == 0xed ? 0x9f : 0xbf;
-      if (continuation(i + 1, low, high)) {
-        invalid = 2;
-        if (continuation(i + 2)) length = 3;
-      }
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-      unsigned char low = lead == 0xf0 ? 0x90 : 0x80;
-      unsigned char high = lead == 0xf4 ? 0x8f : 0xbf;
-      if (continuation(i + 1, low, high)) {
-        invalid = 2;
-        if (continuation(i + 2)) {
-          invalid = 3;
-          if (continuation(i + 3)) length = 4;
-        }
-      }
-    }
-    if (length > 0) {
-      out.append(bytes.substr(i, length));
-      i += length;
-    } else {
-      out.append(kReplacement);
-      i += invalid;
-    }
-  }
-  return out;
-}
 
 // Replaces each occurrence of `token` by a new nonce and returns the nonces used.
 std::vector<std::string> replace_placeholders(std::string& text, std::string_view token,
@@ -137,7 +66,7 @@ std::string request_path(std::string_view origin, std::string_view url) {
   url = url.substr(0, url.find_first_of("?#"));
   std::string_view path = url.starts_with(origin) ? url.substr(origin.size()) : std::string_view{};
   if (path.ends_with('/')) path.remove_suffix(1);
-  std::string decoded = utf8_lossy(percent_decode(path));
+  std::string decoded = text::to_valid_utf8(text::percent_decode_bytes(path));
   if (decoded.empty()) return "index.html";
   if (decoded.starts_with('/')) decoded.erase(0, 1);
   return decoded;
@@ -224,7 +153,8 @@ PageResponse serve_page_file(const AssetTable& table, std::string_view origin,
 
   std::optional<std::string> content_security_policy;
   if (key.ends_with(".html")) {
-    std::string text = utf8_lossy({reinterpret_cast<const char*>(bytes->data()), bytes->size()});
+    std::string text =
+        text::to_valid_utf8({reinterpret_cast<const char*>(bytes->data()), bytes->size()});
     std::vector<std::string> scripts = replace_placeholders(text, kScriptNoncePlaceholder, nonce);
     std::vector<std::string> styles = replace_placeholders(text, kStyleNoncePlaceholder, nonce);
     if (policy) {
