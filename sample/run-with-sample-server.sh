@@ -34,6 +34,7 @@ server=$2 work=$3
 shift 3
 ofx=/usr/OFX/Plugins
 hosts="files.ambrook.com ambrook.com"
+names="DNS:files.ambrook.com,DNS:ambrook.com"
 ca_bundle=/etc/ssl/certs/ca-certificates.crt
 
 # Mounts from here on stay in this namespace.
@@ -46,8 +47,7 @@ openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Ambrook sample test
   -keyout "$work/ca.key" -out "$work/ca.crt" 2>/dev/null
 openssl req -newkey rsa:2048 -nodes -subj "/CN=files.ambrook.com" \
   -keyout "$work/server.key" -out "$work/server.csr" 2>/dev/null
-printf 'subjectAltName=%s\nextendedKeyUsage=serverAuth\n' \
-  "$(printf 'DNS:%s,' $hosts | sed 's/,$//')" >"$work/server.ext"
+printf 'subjectAltName=%s\nextendedKeyUsage=serverAuth\n' "$names" >"$work/server.ext"
 openssl x509 -req -in "$work/server.csr" -CA "$work/ca.crt" -CAkey "$work/ca.key" \
   -CAcreateserial -days 2 -extfile "$work/server.ext" -out "$work/server.crt" 2>/dev/null
 

@@ -35,8 +35,8 @@ program=$2 invoke=$3 shots=$4
 ofx=/usr/OFX/Plugins
 bundle=$ofx/Vornix.ofx.bundle
 # Places on the 800 x 1000 page, in window coordinates.
-select_at="399 432"
-install_at="399 488"
+select_x=399 select_y=432
+install_x=399 install_y=488
 status_line="500x30+150+535"
 installed_value="210x30+450+325"
 changelog_text="300x50+150+630"
@@ -83,7 +83,8 @@ wait_for() {
   return 1
 }
 
-click() { xdotool mousemove --window "$window" $1 click 1; }
+# A click at X Y in the window: click X Y.
+click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
 
 trap finish EXIT
 
@@ -118,15 +119,15 @@ if [ -z "$window" ]; then
   fail "no window 'Ambrook Plugins' appeared"
   exit 1
 fi
-eval "$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {print "window_x=" $NF}
-  /Absolute upper-left Y/ {print "window_y=" $NF}')"
+window_x=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {print $NF}')
+window_y=$(xwininfo -id "$window" | awk '/Absolute upper-left Y/ {print $NF}')
 
 # The list: "Found 3 version(s) for Win" in green; nothing installed, in grey.
 wait_for 1-listed "$status_line" "$green" "the page shows no list of versions" || exit 1
 wait_for 1-listed "$installed_value" "$grey" "the page does not show 'Not installed'"
 
 # Choose the second version in the list's pop-up with the keyboard.
-click "$select_at"
+click "$select_x" "$select_y"
 sleep 1
 shot 2-list-open
 xdotool key Down
@@ -136,7 +137,7 @@ sleep 0.2
 xdotool key Return
 wait_for 3-chosen "$changelog_text" "$white" "choosing a version shows no changelog"
 
-click "$install_at"
+click "$install_x" "$install_y"
 shot 4-installing
 wait_for 5-installed "$installed_value" "$green" "the page does not show the installed version"
 [ "$(pixels 5-installed "$status_line" "$blue")" -eq 0 ] || fail "the status line still shows the install running"
