@@ -40,10 +40,11 @@ install_x=399 install_y=488
 status_line="500x30+150+535"
 installed_value="210x30+450+325"
 changelog_text="300x50+150+630"
+list_popup="400x20+150+510"
 green="#30d158"
 grey="#8e8e93"
 blue="#64d2ff"
-white="#f5f5f7"
+white="#f5f5f7" # the changelog's text and, near enough, the list's pop-up
 
 failures=0
 fail() {
@@ -51,7 +52,10 @@ fail() {
   failures=$((failures + 1))
 }
 
+step="starting"
 finish() {
+  status=$?
+  [ "$status" -ne 0 ] && [ "$failures" -eq 0 ] && fail "a command failed ($status) while $step"
   [ -n "${program_pid:-}" ] && kill "$program_pid" 2>/dev/null
   [ -n "${openbox_pid:-}" ] && kill "$openbox_pid" 2>/dev/null
   [ "$failures" -eq 0 ] && echo "the program end to end: all checks passed"
@@ -122,14 +126,15 @@ fi
 window_x=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {print $NF}')
 window_y=$(xwininfo -id "$window" | awk '/Absolute upper-left Y/ {print $NF}')
 
+step="listing the versions"
 # The list: "Found 3 version(s) for Win" in green; nothing installed, in grey.
 wait_for 1-listed "$status_line" "$green" "the page shows no list of versions" || exit 1
 wait_for 1-listed "$installed_value" "$grey" "the page does not show 'Not installed'"
 
+step="choosing a version"
 # Choose the second version in the list's pop-up with the keyboard.
 click "$select_x" "$select_y"
-sleep 1
-shot 2-list-open
+wait_for 2-list-open "$list_popup" "$white" "clicking the version list opens no pop-up"
 xdotool key Down
 sleep 0.2
 xdotool key Down
@@ -137,12 +142,14 @@ sleep 0.2
 xdotool key Return
 wait_for 3-chosen "$changelog_text" "$white" "choosing a version shows no changelog"
 
+step="installing"
 click "$install_x" "$install_y"
 shot 4-installing
 wait_for 5-installed "$installed_value" "$green" "the page does not show the installed version"
 [ "$(pixels 5-installed "$status_line" "$blue")" -eq 0 ] || fail "the status line still shows the install running"
 [ "$(pixels 5-installed "$status_line" "$green")" -gt 20 ] || fail "the status line shows no success"
 
+step="checking the installed bundle"
 # What the install left: the chosen bundle whole, and its version read back.
 grep -q '<string>1.1.0</string>' "$bundle/Contents/Info.plist" ||
   fail "the installed Info.plist is not that of 1.1.0"
@@ -153,6 +160,7 @@ head -1 "$bundle/Contents/Win64/Vornix.ofx" | grep -qx "Vornix 1.1.0 Win sample 
 got=$("$invoke" get_installed_ofx_version)
 [ "$got" = '{"ok":"v1.1.0"}' ] || fail "installed version: $got"
 
+step="closing the window"
 # Closing the window ends the program.
 xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
 for _ in $(seq 100); do
