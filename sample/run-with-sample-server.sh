@@ -41,15 +41,21 @@ ca_bundle=/etc/ssl/certs/ca-certificates.crt
 mount --make-rprivate /
 ip link set lo up
 
-# The test authority and the server's certificate, valid for this run only.
-openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Ambrook sample test CA" \
+# Runs openssl, showing what it says only when it fails.
+openssl_quietly() {
+  openssl "$@" 2>"$work/openssl.log" || { cat "$work/openssl.log" >&2; return 1; }
+}
+
+# The test authority and the server's certificate, valid for this run only; the
+# authority's key goes with the run's folder.
+openssl_quietly req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Ambrook sample test CA" \
   -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign \
-  -keyout "$work/ca.key" -out "$work/ca.crt" 2>/dev/null
-openssl req -newkey rsa:2048 -nodes -subj "/CN=files.ambrook.com" \
-  -keyout "$work/server.key" -out "$work/server.csr" 2>/dev/null
+  -keyout "$work/ca.key" -out "$work/ca.crt"
+openssl_quietly req -newkey rsa:2048 -nodes -subj "/CN=files.ambrook.com" \
+  -keyout "$work/server.key" -out "$work/server.csr"
 printf 'subjectAltName=%s\nextendedKeyUsage=serverAuth\n' "$names" >"$work/server.ext"
-openssl x509 -req -in "$work/server.csr" -CA "$work/ca.crt" -CAkey "$work/ca.key" \
-  -CAcreateserial -days 2 -extfile "$work/server.ext" -out "$work/server.crt" 2>/dev/null
+openssl_quietly x509 -req -in "$work/server.csr" -CA "$work/ca.crt" -CAkey "$work/ca.key" \
+  -CAcreateserial -days 2 -extfile "$work/server.ext" -out "$work/server.crt"
 
 # The system's trusted authorities and the test one; the host names on loopback.
 cat "$ca_bundle" "$work/ca.crt" >"$work/ca-certificates.crt"

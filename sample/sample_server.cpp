@@ -47,7 +47,11 @@ std::optional<Options> parse(int argc, char** argv) {
     if ((arg == "--port" || arg == "--stop-after") && i + 1 < argc) {
       auto value = number(argv[++i]);
       if (!value) return std::nullopt;
-      (arg == "--port" ? options.port : options.stop_after.emplace()) = *value;
+      if (arg == "--port") {
+        options.port = *value;
+      } else {
+        options.stop_after = *value;
+      }
     } else if (arg.starts_with("--")) {
       return std::nullopt;
     } else {
