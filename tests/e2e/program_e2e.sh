@@ -39,7 +39,7 @@ select_x=399 select_y=432
 install_x=399 install_y=488
 status_line="500x30+150+535"
 installed_value="210x30+450+325"
-changelog_text="300x50+150+630"
+changelog_text="180x40+150+630" # left of where Refresh sits without a changelog
 list_popup="400x20+150+510"
 green="#30d158"
 grey="#8e8e93"
