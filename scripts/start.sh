@@ -34,7 +34,7 @@ else
   program=(sample/run-with-sample-server.sh build/ambrook-sample-server)
   # A session bus on an abstract socket stays behind in the outer network namespace.
   case ${DBUS_SESSION_BUS_ADDRESS:-} in
-    *abstract=* | *tmpdir=*) program+=(dbus-run-session --) ;;
+    *abstract=*) program+=(dbus-run-session --) ;;
   esac
   program+=(build/ambrook)
 fi
