@@ -1,0 +1,41 @@
+// The program's version stands in the context, the executable's version block and the page's
+// script; the three must say the same.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/app_context.h"
+
+namespace ambrook {
+namespace {
+
+std::string read_source(const char* relative) {
+  std::ifstream file(std::string(AMBROOK_SOURCE_DIR) + "/" + relative, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+TEST(VersionPlaces, AllSayTheContextsVersion) {
+  AppContext context = build_app_context();
+  const std::string& version = context.settings.version;
+  const SemanticVersion& parsed = context.identity.version;
+  EXPECT_EQ(version, fmt::format("{}.{}.{}", parsed.major, parsed.minor, parsed.patch));
+
+  const std::string script = read_source("ui/main.js");
+  EXPECT_NE(script.find(fmt::format("const CURRENT_VERSION = '{}';", version)), std::string::npos);
+
+  const std::string resources = read_source("src/app/windows/ambrook.rc");
+  const std::string numeric = fmt::format("{},{},{},0", parsed.major, parsed.minor, parsed.patch);
+  for (const std::string& line : {"FILEVERSION " + numeric, "PRODUCTVERSION " + numeric,
+                                  fmt::format("VALUE \"FileVersion\", \"{}\"", version),
+                                  fmt::format("VALUE \"ProductVersion\", \"{}\"", version)}) {
+    EXPECT_NE(resources.find(line), std::string::npos) << line;
+  }
+}
+
+}  // namespace
+}  // namespace ambrook
