@@ -1,9 +1,9 @@
 // The page's script in headless Chromium, driven through a scripted script API: the order of its
 // calls, what each answer does to the controls, one install at a time, and the update banner.
-import { after, afterEach, before, describe, test } from 'node:test';
+import { afterEach, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { outputFolder, startAssetServer, startBrowser } from './harness.mjs';
+import { outputFolder, useServerAndBrowser } from './harness.mjs';
 import { idle, openScriptedPage } from './scripted_shell.mjs';
 
 const FILE_SERVER = 'https://files.ambrook.com';
@@ -30,19 +30,9 @@ const err = (text) => ({ err: text });
 const HOLD = { hold: true };
 const NO_UPDATE = ok('{"version": "1.0.0"}');
 
-let server;
-let browser;
+const shared = useServerAndBrowser();
 let opened = [];
 
-before(async () => {
-  server = await startAssetServer();
-  browser = await startBrowser();
-});
-
-after(async () => {
-  await browser?.stop();
-  await server?.stop();
-});
 
 // Every page of a test closes after it; none may have thrown or left a rejection unhandled.
 afterEach(async () => {
@@ -54,7 +44,7 @@ afterEach(async () => {
 });
 
 async function open(plan) {
-  const scripted = await openScriptedPage(browser.context, server.origin, plan);
+  const scripted = await openScriptedPage(shared.browser.context, shared.server.origin, plan);
   opened.push(scripted);
   await idle(scripted.page);
   return scripted;

@@ -5,6 +5,7 @@ import { once } from 'node:events';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
+import { after, before } from 'node:test';
 
 export const outputFolder = process.env.AMBROOK_PAGE_OUTPUT ?? join(import.meta.dirname, 'test-results');
 
@@ -61,4 +62,19 @@ export async function startBrowser() {
       await rm(profile, { recursive: true, force: true });
     },
   };
+}
+
+// Starts the asset server and the browser before a file's tests and stops both after them;
+// the returned object holds them as `server` and `browser`.
+export function useServerAndBrowser() {
+  const fixture = {};
+  before(async () => {
+    fixture.server = await startAssetServer();
+    fixture.browser = await startBrowser();
+  });
+  after(async () => {
+    await fixture.browser?.stop();
+    await fixture.server?.stop();
+  });
+  return fixture;
 }

@@ -1,28 +1,18 @@
 // The page in headless Chromium, served by ambrook-asset-server with its real headers.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { join } from 'node:path';
-import { outputFolder, startAssetServer, startBrowser } from './harness.mjs';
+import { outputFolder, useServerAndBrowser } from './harness.mjs';
 import { addScriptedShell } from './scripted_shell.mjs';
 
-let server;
-let browser;
+const shared = useServerAndBrowser();
 
-before(async () => {
-  server = await startAssetServer();
-  browser = await startBrowser();
-});
-
-after(async () => {
-  await browser?.stop();
-  await server?.stop();
-});
 
 // A fresh page at 800 x 1000 that records policy violations from its first script on. Its
 // script API answers no command, so the page stays as its script leaves it at start.
 async function openPage() {
-  const page = await browser.context.newPage();
+  const page = await shared.browser.context.newPage();
   await addScriptedShell(page);
   await page.addInitScript(() => {
     window.policyViolations = [];
@@ -30,7 +20,7 @@ async function openPage() {
       window.policyViolations.push({ directive: event.effectiveDirective, blocked: event.blockedURI }),
     );
   });
-  const response = await page.goto(`${server.origin}/`, { waitUntil: 'load' });
+  const response = await page.goto(`${shared.server.origin}/`, { waitUntil: 'load' });
   return { page, response };
 }
 
@@ -63,18 +53,18 @@ describe('asset server', () => {
 
   test('serves every page file with its type and headers', async () => {
     for (const [key, type] of files) {
-      const response = await fetch(server.origin + key);
+      const response = await fetch(shared.server.origin + key);
       assert.equal(response.status, 200, key);
       assert.equal(response.headers.get('content-type'), type, key);
-      assert.equal(response.headers.get('access-control-allow-origin'), server.origin, key);
+      assert.equal(response.headers.get('access-control-allow-origin'), shared.server.origin, key);
       assert.equal(response.headers.has('content-security-policy'), key === '/index.html', key);
     }
   });
 
   test('the policy of the page names the digest of the served script', async () => {
-    const script = Buffer.from(await (await fetch(`${server.origin}/main.js`)).arrayBuffer());
+    const script = Buffer.from(await (await fetch(`${shared.server.origin}/main.js`)).arrayBuffer());
     const digest = createHash('sha256').update(script).digest('base64');
-    const page = await fetch(`${server.origin}/index.html`);
+    const page = await fetch(`${shared.server.origin}/index.html`);
     assert.equal(
       page.headers.get('content-security-policy'),
       "default-src 'self'; connect-src http://localhost:* http://* https://*; " +
@@ -204,7 +194,7 @@ describe('page', () => {
   test('the policy admits /main.js and blocks an inline script', async () => {
     const { page, response } = await openPage();
     const digest = createHash('sha256')
-      .update(Buffer.from(await (await fetch(`${server.origin}/main.js`)).arrayBuffer()))
+      .update(Buffer.from(await (await fetch(`${shared.server.origin}/main.js`)).arrayBuffer()))
       .digest('base64');
     assert.match(response.headers()['content-security-policy'], new RegExp(`'sha256-${digest.replace(/[+/]/g, '\\$&')}'`));
 
