@@ -1,10 +1,12 @@
 #include <fmt/format.h>
 #include <objbase.h>
+#include <process.h>
 #include <shellapi.h>
 #include <windows.h>
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <optional>
 #include <utility>
 
@@ -144,7 +146,28 @@ DWORD reparse_tag_of(const fs::path& path) {
   return find.valid() ? data.dwReserved0 : 0;
 }
 
+unsigned __stdcall run_body(void* argument) {
+  std::unique_ptr<std::move_only_function<void()>> body(
+      static_cast<std::move_only_function<void()>*>(argument));
+  (*body)();
+  return 0;
+}
+
+// SetThreadDescription exists from Windows 10 1607 on; older systems keep the thread unnamed.
+void name_thread(HANDLE thread, std::string_view name) {
+  using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  auto set_description = kernel ? reinterpret_cast<SetDescription>(reinterpret_cast<void*>(
+                                      GetProcAddress(kernel, "SetThreadDescription")))
+                                : nullptr;
+  if (set_description) set_description(thread, to_wide(name).c_str());
+}
+
 }  // namespace
+
+struct SystemThread::Handle {
+  FileHandle thread;
+};
 
 struct OutputFile::Handle {
   FileHandle file;
@@ -338,5 +361,45 @@ std::expected<void, std::string> open_with_default_program(std::string_view url)
   return std::unexpected(
       fmt::format("failed to open {}: {}", url, error_text(static_cast<int>(code))));
 }
+
+SystemThread::SystemThread(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
+SystemThread::SystemThread(SystemThread&&) noexcept = default;
+SystemThread& SystemThread::operator=(SystemThread&& other) noexcept {
+  if (this != &other) {
+    detach();
+    handle_ = std::move(other.handle_);
+  }
+  return *this;
+}
+SystemThread::~SystemThread() { detach(); }
+
+void SystemThread::detach() noexcept { handle_.reset(); }  // closing the handle detaches
+
+void SystemThread::join() {
+  if (!handle_) return;
+  WaitForSingleObject(handle_->thread.get(), INFINITE);
+  handle_.reset();
+}
+
+std::expected<SystemThread, std::string> start_system_thread(std::string_view name,
+                                                             std::size_t stack_size,
+                                                             std::move_only_function<void()> body) {
+  if (stack_size > UINT_MAX) return failure(ERROR_INVALID_PARAMETER);
+  auto owned = std::make_unique<std::move_only_function<void()>>(std::move(body));
+  // The stack size is the reservation, as the executable's own default is.
+  uintptr_t thread = _beginthreadex(nullptr, static_cast<unsigned>(stack_size), run_body,
+                                    owned.get(), STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  if (thread == 0) return last_failure();
+  owned.release();  // the thread's now
+  auto handle = std::make_unique<SystemThread::Handle>(
+      SystemThread::Handle{FileHandle(reinterpret_cast<HANDLE>(thread))});
+  name_thread(handle->thread.get(), name);
+  return SystemThread(std::move(handle));
+}
+
+void exit_process(int status) { ExitProcess(static_cast<UINT>(status)); }
+
+Utf8ThreadScope::Utf8ThreadScope() = default;
+Utf8ThreadScope::~Utf8ThreadScope() = default;
 
 }  // namespace ambrook::sys
