@@ -13,19 +13,19 @@ namespace ambrook {
 namespace {
 
 // Sends one GET request for the URL with the Basic authorisation rule.
-std::expected<HttpResponse, std::string> get(const std::string& url,
-                                             const Credentials& credentials) {
+std::expected<HttpResponse, std::string> get(const std::string& url, const Credentials& credentials,
+                                             const TransferLimits& limits) {
   HttpClient client = create_http_client();
   HttpRequest request = http_get(client, url);
   apply_basic_auth(request, credentials.username, credentials.password);
-  return send_request(std::move(request));
+  return send_request(std::move(request), limits);
 }
 
 }  // namespace
 
 std::expected<std::vector<std::string>, std::string> fetch_dctl_listing(
-    const std::string& server_url, const Credentials& credentials) {
-  auto response = get(server_url, credentials);
+    const std::string& server_url, const Credentials& credentials, const TransferLimits& limits) {
+  auto response = get(server_url, credentials, limits);
   if (!response)
     return std::unexpected(fmt::format("Failed to fetch versions: {}", response.error()));
   auto body = read_body_text(*response);
@@ -36,11 +36,12 @@ std::expected<std::vector<std::string>, std::string> fetch_dctl_listing(
 std::expected<std::string, std::string> install_dctl_file(const std::string& server_url,
                                                           const std::string& filename,
                                                           const Credentials& credentials,
-                                                          const std::filesystem::path& folder) {
+                                                          const std::filesystem::path& folder,
+                                                          const TransferLimits& limits) {
   if (auto checked = check_dctl_file_name(filename); !checked)
     return std::unexpected(checked.error());
 
-  auto response = get(join_file_url(server_url, filename), credentials);
+  auto response = get(join_file_url(server_url, filename), credentials, limits);
   if (!response)
     return std::unexpected(fmt::format("Failed to download file: {}", response.error()));
   auto bytes = read_body_bytes(*response);
