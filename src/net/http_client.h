@@ -145,10 +145,10 @@ void apply_basic_auth(HttpRequest& request, const std::optional<std::string>& us
 // Sends the request and waits, blocking the calling thread, until the status
 // line and headers have arrived, redirects followed; the body is then read to
 // its end as well, within the limits (none on the whole transfer's time). Any
-// status is a success here. A transfer that the low-speed limit ends fails
-// with "transfer too slow (under {speed}/s for {time} s)", as sending when no
-// headers had arrived, as reading the body otherwise; a body over the size
-// limit fails the body's read with "response body larger than {size}".
+// status is a success here. A transfer ended by the low-speed limit fails with
+// "transfer too slow (under {speed}/s for {time} s)": the send itself when no
+// headers had arrived, the body's read after them. A body past the size limit
+// fails the body's read with "response body larger than {size}".
 std::expected<HttpResponse, std::string> send_request(HttpRequest request,
                                                       const TransferLimits& limits);
 

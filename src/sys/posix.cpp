@@ -182,7 +182,7 @@ std::expected<std::string, std::string> read_regular_file(const fs::path& path,
   auto refusal = [](const struct stat& info) {
     return std::unexpected(error_text(S_ISDIR(info.st_mode) ? EISDIR : EINVAL));
   };
-  // Nothing but a regular file is opened; opening a device may already do something.
+  // Only what looks like a regular file is opened: opening a device may already do something.
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return last_failure();
   if (!S_ISREG(info.st_mode)) return refusal(info);

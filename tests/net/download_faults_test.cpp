@@ -99,7 +99,7 @@ class DownloadFaults : public ::testing::Test {
                       "old binary");
   }
 
-  // The command's reply: its success value as JSON text, or its error text.
+  // The command's reply: its success text (fetch_url_text: its JSON value), or its error text.
   std::string run(Command command, const std::string& base) {
     switch (command) {
       case Command::kInstallOfx: {
