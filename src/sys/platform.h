@@ -60,6 +60,11 @@ std::expected<void, std::string> copy_file_replacing(const fs::path& from, const
 
 // Reads a whole file.
 std::expected<std::string, std::string> read_whole_file(const fs::path& path);
+// Reads a whole regular file of at most max_bytes, links followed, and never
+// blocks on what it finds: a folder, a FIFO, a device or any other kind of
+// file is refused before a byte is read, and so is a longer file.
+std::expected<std::string, std::string> read_regular_file(const fs::path& path,
+                                                          std::size_t max_bytes);
 // Creates or truncates the file and writes all bytes.
 std::expected<void, std::string> write_whole_file(const fs::path& path, std::string_view bytes);
 

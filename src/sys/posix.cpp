@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <system_error>
 #include <utility>
 
@@ -64,6 +65,24 @@ void* run_body(void* argument) {
       static_cast<std::move_only_function<void()>*>(argument));
   (*body)();
   return nullptr;
+}
+
+// Reads from the descriptor to its end; fails with EFBIG once past max_bytes.
+std::expected<std::string, std::string> read_to_end(int fd, std::size_t max_bytes) {
+  std::string content;
+  char buffer[8192];
+  for (;;) {
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return last_failure();
+    }
+    if (got == 0) return content;
+    if (static_cast<std::size_t>(got) > max_bytes - content.size()) {
+      return std::unexpected(error_text(EFBIG));
+    }
+    content.append(buffer, static_cast<std::size_t>(got));
+  }
 }
 
 }  // namespace
@@ -150,17 +169,24 @@ std::expected<void, std::string> copy_file_replacing(const fs::path& from, const
 std::expected<std::string, std::string> read_whole_file(const fs::path& path) {
   ScopedFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.valid()) return last_failure();
-  std::string content;
-  char buffer[8192];
-  for (;;) {
-    ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return last_failure();
-    }
-    if (got == 0) return content;
-    content.append(buffer, static_cast<std::size_t>(got));
-  }
+  return read_to_end(fd.get(), std::numeric_limits<std::size_t>::max());
+}
+
+std::expected<std::string, std::string> read_regular_file(const fs::path& path,
+                                                          std::size_t max_bytes) {
+  auto refusal = [](const struct stat& info) {
+    return std::unexpected(error_text(S_ISDIR(info.st_mode) ? EISDIR : EINVAL));
+  };
+  // Only what looks like a regular file is opened: opening a device may already do something.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return last_failure();
+  if (!S_ISREG(info.st_mode)) return refusal(info);
+  // Should the path have become a FIFO since, opening it does not wait for a writer.
+  ScopedFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd.valid()) return last_failure();
+  if (::fstat(fd.get(), &info) != 0) return last_failure();
+  if (!S_ISREG(info.st_mode)) return refusal(info);
+  return read_to_end(fd.get(), max_bytes);
 }
 
 OutputFile::OutputFile(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -163,6 +164,19 @@ void name_thread(HANDLE thread, std::string_view name) {
   if (set_description) set_description(thread, to_wide(name).c_str());
 }
 
+// Reads from the file to its end; fails with ERROR_FILE_TOO_LARGE once past max_bytes.
+std::expected<std::string, std::string> read_to_end(HANDLE file, std::size_t max_bytes) {
+  std::string content;
+  char buffer[65536];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) return last_failure();
+    if (got == 0) return content;
+    if (got > max_bytes - content.size()) return failure(ERROR_FILE_TOO_LARGE);
+    content.append(buffer, got);
+  }
+}
+
 }  // namespace
 
 struct SystemThread::Handle {
@@ -286,14 +300,22 @@ std::expected<std::string, std::string> read_whole_file(const fs::path& path) {
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return last_failure();
-  std::string content;
-  char buffer[65536];
-  for (;;) {
-    DWORD got = 0;
-    if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) return last_failure();
-    if (got == 0) return content;
-    content.append(buffer, got);
-  }
+  return read_to_end(file.get(), std::numeric_limits<std::size_t>::max());
+}
+
+std::expected<std::string, std::string> read_regular_file(const fs::path& path,
+                                                          std::size_t max_bytes) {
+  // Without backup semantics a folder cannot be opened (access denied).
+  FileHandle file(CreateFileW(path.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return last_failure();
+  // A pipe or a character device (the console, NUL, a serial port) may never end.
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileType(file.get()) != FILE_TYPE_DISK) return failure(ERROR_NOT_SUPPORTED);
+  if (!GetFileInformationByHandle(file.get(), &info)) return last_failure();
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return failure(ERROR_ACCESS_DENIED);
+  return read_to_end(file.get(), max_bytes);
 }
 
 OutputFile::OutputFile(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}

@@ -292,6 +292,32 @@ TEST(WholeFiles, KeepEveryByteAndTruncate) {
   }
 }
 
+TEST(ReadRegularFile, ReadsOnlyARegularFileUpToTheLimit) {
+  TestFolder folder;
+  write_file(folder / L"ten", "0123456789");
+  test::make_folder(folder / L"sub");
+  test::make_junction(folder / L"to-sub", folder / L"sub");
+  EXPECT_EQ(read_regular_file(folder / L"ten", 10), "0123456789");
+  EXPECT_EQ(read_regular_file(folder / L"ten", 1000), "0123456789");
+
+  struct Case {
+    const char* what;
+    fs::path path;
+    std::size_t limit;
+    int code;
+  } cases[] = {
+      {"longer than the limit", folder / L"ten", 9, ERROR_FILE_TOO_LARGE},
+      {"missing", folder / L"missing", 10, ERROR_FILE_NOT_FOUND},
+      {"a folder", folder / L"sub", 10, ERROR_ACCESS_DENIED},
+      {"a link to a folder", folder / L"to-sub", 10, ERROR_ACCESS_DENIED},
+      {"a character device", L"\\\\.\\NUL", 10, ERROR_NOT_SUPPORTED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(error_of(read_regular_file(c.path, c.limit)), error_text(c.code));
+  }
+}
+
 TEST(OutputFile, WritesPiecesInOrderAndClosesWhenDestroyed) {
   TestFolder folder;
   write_file(folder / L"out", "previous content");
