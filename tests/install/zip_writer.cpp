@@ -114,7 +114,8 @@ std::vector<std::uint8_t> make_zip(const std::vector<ZipEntry>& entries) {
     central.u16(0);  // disk
     central.u16(0);  // internal attributes
     bool folder = !entry.name.empty() && entry.name.back() == '/';
-    central.u32(folder ? (040755u << 16) | 0x10 : 0100644u << 16);
+    const std::uint32_t mode = entry.unix_mode.value_or(folder ? 040755u : 0100644u);
+    central.u32((mode << 16) | (folder ? 0x10u : 0u));
     central.u32(offset);
     central.text(entry.name);
   }
@@ -123,11 +124,37 @@ std::vector<std::uint8_t> make_zip(const std::vector<ZipEntry>& entries) {
   std::vector<std::uint8_t> out = zip.take();
   out.insert(out.end(), directory.begin(), directory.end());
   Bytes end;
+  // More entries than the end record can count: the Zip64 end record and its locator hold them.
+  const bool zip64 = entries.size() > 0xFFFF;
+  if (zip64) {
+    const auto record_offset = static_cast<std::uint32_t>(out.size());
+    end.u32(0x06064b50);
+    end.u32(44);  // size of the rest of the record
+    end.u32(0);   // upper halves of the 64-bit numbers below
+    end.u16(45);
+    end.u16(45);
+    end.u32(0);
+    end.u32(0);
+    end.u32(static_cast<std::uint32_t>(entries.size()));
+    end.u32(0);
+    end.u32(static_cast<std::uint32_t>(entries.size()));
+    end.u32(0);
+    end.u32(static_cast<std::uint32_t>(directory.size()));
+    end.u32(0);
+    end.u32(central_offset);
+    end.u32(0);
+    end.u32(0x07064b50);
+    end.u32(0);
+    end.u32(record_offset);
+    end.u32(0);
+    end.u32(1);
+  }
+  const std::uint32_t counted = zip64 ? 0xFFFF : static_cast<std::uint32_t>(entries.size());
   end.u32(0x06054b50);
   end.u16(0);
   end.u16(0);
-  end.u16(static_cast<std::uint32_t>(entries.size()));
-  end.u16(static_cast<std::uint32_t>(entries.size()));
+  end.u16(counted);
+  end.u16(counted);
   end.u32(static_cast<std::uint32_t>(directory.size()));
   end.u32(central_offset);
   end.u16(0);
