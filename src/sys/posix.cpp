@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gio/gio.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,6 +45,24 @@ std::unexpected<std::string> failure(const std::error_code& ec) {
 
 std::unexpected<std::string> last_failure() { return std::unexpected(last_error_text()); }
 
+FileError::Cause cause_of(int code) {
+  switch (code) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return FileError::Cause::kRefused;
+    case EBUSY:
+    case ETXTBSY:
+      return FileError::Cause::kInUse;
+    default:
+      return FileError::Cause::kOther;
+  }
+}
+
+std::unexpected<FileError> file_failure(int code) {
+  return std::unexpected(FileError{cause_of(code), error_text(code)});
+}
+
 bool valid_utf8(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
@@ -79,6 +98,10 @@ bool writable_only_by_us(const fs::path& path) {
 }  // namespace
 
 struct OutputFile::Handle {
+  ScopedFd fd;
+};
+
+struct FileLock::Handle {
   ScopedFd fd;
 };
 
@@ -119,11 +142,61 @@ std::expected<void, std::string> create_folders(const fs::path& path) {
   return {};
 }
 
-std::expected<void, std::string> remove_tree(const fs::path& path) {
+std::expected<void, FileError> create_folder(const fs::path& path) {
+  if (::mkdir(path.c_str(), 0777) != 0) return file_failure(errno);
+  return {};
+}
+
+std::expected<void, FileError> remove_tree(const fs::path& path) {
   std::error_code ec;
   fs::remove_all(path, ec);
-  if (ec) return failure(ec);
+  if (ec) return file_failure(ec.value());
   return {};
+}
+
+std::expected<void, FileError> move_path(const fs::path& from, const fs::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return file_failure(errno);
+  return {};
+}
+
+std::optional<fs::path> find_file_in_use(const fs::path&) { return std::nullopt; }
+
+std::expected<void, std::string> check_private_folder(const fs::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT) return {};
+    return last_failure();
+  }
+  if (S_ISLNK(info.st_mode))
+    return std::unexpected(fmt::format("{} is a symbolic link", path.native()));
+  if (info.st_uid != ::geteuid()) {
+    return std::unexpected(fmt::format("{} belongs to another user", path.native()));
+  }
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    return std::unexpected(fmt::format("{} can be written by other users", path.native()));
+  }
+  return {};
+}
+
+std::expected<void, std::string> create_private_folder(const fs::path& path) {
+  if (::mkdir(path.c_str(), 0700) != 0) return last_failure();
+  return {};
+}
+
+FileLock::FileLock(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
+FileLock::FileLock(FileLock&&) noexcept = default;
+FileLock& FileLock::operator=(FileLock&&) noexcept = default;
+FileLock::~FileLock() = default;
+
+std::expected<std::optional<FileLock>, std::string> FileLock::try_lock(const fs::path& path) {
+  // flock locks belong to the open file, so two opens exclude each other in one process too.
+  ScopedFd fd(::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd.valid()) return last_failure();
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return std::optional<FileLock>();
+    return last_failure();
+  }
+  return std::optional<FileLock>(FileLock(std::make_unique<Handle>(Handle{std::move(fd)})));
 }
 
 std::expected<std::vector<FolderEntry>, std::string> list_folder(const fs::path& path) {
@@ -145,10 +218,10 @@ std::expected<std::vector<FolderEntry>, std::string> list_folder(const fs::path&
   }
 }
 
-std::expected<void, std::string> copy_file_replacing(const fs::path& from, const fs::path& to) {
+std::expected<void, FileError> copy_file_replacing(const fs::path& from, const fs::path& to) {
   std::error_code ec;
   fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-  if (ec) return failure(ec);
+  if (ec) return file_failure(ec.value());
   return {};
 }
 

@@ -257,21 +257,5 @@ TEST_F(UnpackZipTest, FailsForAFolderOrParentWhereAFileWas) {
                                     ": Not a directory (os error 20)");
 }
 
-TEST(PrepareTempInstallFolder, ReplacesWhatWasThere) {
-  ScratchFolder scratch;
-  const fs::path folder = scratch / "ambrook-ofx-install";
-  testing::put_file(folder / "old" / "file", "old");
-  ASSERT_TRUE(prepare_temp_install_folder(folder).has_value());
-  EXPECT_EQ(tree_of(folder), Tree{});
-}
-
-TEST(PrepareTempInstallFolder, FailsWhenItCannotBeCreated) {
-  ScratchFolder scratch;
-  testing::put_file(scratch / "file", "");
-  auto prepared = prepare_temp_install_folder(scratch / "file" / "ambrook-ofx-install");
-  ASSERT_FALSE(prepared.has_value());
-  EXPECT_EQ(prepared.error(), "Failed to create temp directory: Not a directory (os error 20)");
-}
-
 }  // namespace
 }  // namespace ambrook
