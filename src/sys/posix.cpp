@@ -30,6 +30,7 @@ class ScopedFd {
   ~ScopedFd() { reset(); }
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
+  int release() { return std::exchange(fd_, -1); }
   void reset(int fd = -1) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
@@ -219,9 +220,35 @@ std::expected<std::vector<FolderEntry>, std::string> list_folder(const fs::path&
 }
 
 std::expected<void, FileError> copy_file_replacing(const fs::path& from, const fs::path& to) {
-  std::error_code ec;
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-  if (ec) return file_failure(ec.value());
+  // Copied here rather than by the library, whose copy reports a write cut short (a full disk)
+  // as an input/output error. Not blocking on opening, which a FIFO would do.
+  ScopedFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!in.valid()) return file_failure(errno);
+  struct stat info {};
+  if (::fstat(in.get(), &info) != 0) return file_failure(errno);
+  if (!S_ISREG(info.st_mode)) return file_failure(S_ISDIR(info.st_mode) ? EISDIR : ENOTSUP);
+  const mode_t mode = info.st_mode & 07777;
+  ScopedFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+  if (!out.valid() || ::fchmod(out.get(), mode) != 0) return file_failure(errno);
+  char buffer[65536];
+  for (;;) {
+    ssize_t got = ::read(in.get(), buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return file_failure(errno);
+    }
+    if (got == 0) break;
+    for (ssize_t done = 0; done < got;) {
+      ssize_t put = ::write(out.get(), buffer + done, static_cast<std::size_t>(got - done));
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        return file_failure(errno);
+      }
+      done += put;
+    }
+  }
+  // Closing tells a write that the file system could not keep.
+  if (::close(out.release()) != 0) return file_failure(errno);
   return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 
@@ -66,6 +67,23 @@ TEST_F(BundleInstallTest, CopiesAFolderLinkWithoutFollowingIt) {
   // The one-file copy of a link to a folder fails; nothing from behind the link is copied.
   EXPECT_FALSE(copied.has_value());
   EXPECT_FALSE(fs::exists(destination / "link" / "secret.txt"));
+}
+
+TEST_F(BundleInstallTest, KeepsModesAndRefusesWhatIsNoFile) {
+  put_file(source / "tool", "#!/bin/sh\n");
+  fs::permissions(source / "tool", fs::perms::owner_all | fs::perms::group_read |
+                                       fs::perms::group_exec | fs::perms::others_read |
+                                       fs::perms::others_exec);
+  ASSERT_TRUE(copy_dir_recursive(source, destination).has_value());
+  EXPECT_EQ(fs::status(destination / "tool").permissions(),
+            fs::status(source / "tool").permissions());
+
+  // A FIFO would block a copy that opened it for reading.
+  ASSERT_EQ(::mkfifo((source / "fifo").c_str(), 0644), 0);
+  auto copied = copy_dir_recursive(source, destination);
+  ASSERT_FALSE(copied.has_value());
+  EXPECT_EQ(copied.error().text, "could not write " + (destination / "fifo").string() +
+                                     ": Operation not supported (os error 95)");
 }
 
 TEST_F(BundleInstallTest, ReportsAMissingSource) {
