@@ -33,6 +33,8 @@ struct ZipEntry {
   std::optional<std::uint32_t> crc;         // stored CRC-32 in place of the real one
   std::optional<std::uint16_t> raw_method;  // stored method number in place of `method`
   std::optional<std::uint32_t> unix_mode;   // Unix mode in place of the one the name implies
+  std::optional<std::string> packed;        // compressed data in place of compressing `data`
+  std::optional<std::uint32_t> size;        // uncompressed size in place of data's
 };
 
 inline constexpr std::uint16_t kZipEncrypted = 1u << 0;
@@ -47,6 +49,10 @@ inline ZipEntry link_entry(std::string name, std::string target,
   entry.unix_mode = kZipSymlinkMode;
   return entry;
 }
+
+// A deflated entry of `mebibytes` MiB of zeros, made in a moment without holding them: one
+// compressed block of 1 MiB, repeated. About a thousand times smaller than its data.
+ZipEntry zeros_entry(std::string name, std::uint32_t mebibytes);
 
 // The archive's bytes: local headers with data, central directory, end record.
 std::vector<std::uint8_t> make_zip(const std::vector<ZipEntry>& entries);
