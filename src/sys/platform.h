@@ -61,8 +61,9 @@ std::expected<void, FileError> remove_tree(const fs::path& path);
 // Renames a file or folder within one file system; never copies. Nothing may be
 // at `to` (on POSIX an empty folder there is replaced).
 std::expected<void, FileError> move_path(const fs::path& from, const fs::path& to);
-// The first file below `folder` that another program holds open so that it
-// cannot be moved or removed; none on POSIX, where open files never stop that.
+// The first file or folder of the tree at `folder`, itself included, that
+// another program holds open so that it cannot be moved or removed (Windows);
+// none on POSIX, where open files never stop that.
 std::optional<fs::path> find_file_in_use(const fs::path& folder);
 
 // For the temporary install folder, which must be the user's own. On POSIX:

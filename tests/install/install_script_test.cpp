@@ -90,17 +90,17 @@ TEST(PosixInstallScriptText, SwapsTheBundleInShellLines) {
   const std::string replaced = "'/usr/OFX/Plugins/Vornix.ofx.bundle.ambrook-previous'";
   const std::string script =
       posix_install_script({"/usr/OFX/Plugins", "/usr/OFX/Plugins/Vornix.ofx.bundle",
-                            "/tmp/ambrook-ofx-install/Vornix.ofx.bundle",
+                            "/home/jo/tmp/ambrook-ofx-install/Vornix.ofx.bundle",
                             "/usr/OFX/Plugins/Vornix.ofx.bundle.ambrook-staging",
                             "/usr/OFX/Plugins/Vornix.ofx.bundle.ambrook-previous"});
-  EXPECT_EQ(script.size(), 1250u);
+  EXPECT_EQ(script.size(), 1258u);
   // One line of the file a line.
   // clang-format off
   EXPECT_EQ(
       script,
       "mkdir -p -- " + ofx + " || exit 10\n"
       "rm -rf -- " + staging + " || exit 10\n"
-      "cp -R -T -- '/tmp/ambrook-ofx-install/Vornix.ofx.bundle' " + staging + " || { rm -rf -- " + staging + "; exit 10; }\n"
+      "cp -R -T -- '/home/jo/tmp/ambrook-ofx-install/Vornix.ofx.bundle' " + staging + " || { rm -rf -- " + staging + "; exit 10; }\n"
       "rm -rf -- " + replaced + " || { rm -rf -- " + staging + "; exit 11; }\n"
       "if [ -e " + dst + " ] || [ -L " + dst + " ]; then\n"
       "  mv -T -- " + dst + " " + replaced + " || { rm -rf -- " + staging + "; exit 11; }\n"
