@@ -1,7 +1,8 @@
-# The checked builds, each in a build folder of its own (scripts/test.sh, scripts/fuzz.sh):
-#   AMBROOK_SANITIZE  every target with AddressSanitizer and UBSan; the target ambrook_unit_tests
-#                     builds the test executables that run without a display.
-#   AMBROOK_FUZZ      the same on clang with libFuzzer's coverage, and the fuzz targets (fuzz/).
+# The checked build (scripts/build-sanitized.sh into build/sanitize):
+#   AMBROOK_SANITIZE  every target with AddressSanitizer and UBSan, and the target
+#                     ambrook_unit_tests: the test executables that run without a display.
+#   AMBROOK_FUZZ      the same on clang with libFuzzer's coverage, and the fuzz targets (fuzz/);
+#                     the unit tests run unchanged in such a build.
 # A finding of UBSan ends the process, as one of AddressSanitizer does.
 option(AMBROOK_SANITIZE "Build with AddressSanitizer and UBSan" OFF)
 option(AMBROOK_FUZZ "Build the fuzz targets (clang, libFuzzer, with the sanitizers)" OFF)
@@ -39,13 +40,15 @@ function(ambrook_executables_below out dir)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# Called once the whole project is read: the window tests need a display, so they are left out.
+# Called once the whole project is read. Left out: the window tests, which need a display, and the
+# asset server of the page tests, which need Chromium.
 function(ambrook_unit_tests_target)
-  ambrook_executables_below(tests ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tests/window)
+  ambrook_executables_below(tests ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tests/window
+                            ${PROJECT_SOURCE_DIR}/tests/page)
   add_custom_target(ambrook_unit_tests)
   add_dependencies(ambrook_unit_tests ${tests})
 endfunction()
 
-if(AMBROOK_SANITIZE AND AMBROOK_TESTS)
+if((AMBROOK_SANITIZE OR AMBROOK_FUZZ) AND AMBROOK_TESTS)
   cmake_language(DEFER CALL ambrook_unit_tests_target)
 endif()
