@@ -15,6 +15,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libcpp-httplib-dev openssl
   xvfb xauth xdotool x11-utils openbox imagemagick fonts-dejavu-core dbus-x11 at-spi2-core
   chromium util-linux iproute2 ca-certificates
+  # benchmark: the file server and the peers
+  nginx libarchive-tools curl python3
   # Windows build and its tests
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine
 )
