@@ -49,20 +49,26 @@ class Run:
         self.status = status
 
 
+TIME_RUN = None  # bench-time-run, set by main
+
+
 def timed(argv, out_path, env=None):
-    """Runs argv to its end, stdout to out_path; wall time from spawn to reaping, and the
+    """Runs argv to its end, stdout to out_path; wall time from start to end, and the
     resource use of it and its reaped children (peak RSS: the largest single process)."""
+    result = out_path + ".time"
     with open(out_path, "wb") as out, open(out_path + ".err", "wb") as err:
         actions = [
             (os.POSIX_SPAWN_DUP2, out.fileno(), 1),
             (os.POSIX_SPAWN_DUP2, err.fileno(), 2),
         ]
-        start = time.monotonic()
-        pid = os.posix_spawnp(argv[0], argv, env or os.environ, file_actions=actions)
-        _, status, usage = os.wait4(pid, 0)
-        wall = time.monotonic() - start
-    return Run(wall, usage.ru_utime, usage.ru_stime, usage.ru_maxrss,
-               os.waitstatus_to_exitcode(status))
+        pid = os.posix_spawn(TIME_RUN, [TIME_RUN, result] + argv, env or os.environ,
+                             file_actions=actions)
+        _, status = os.waitpid(pid, 0)
+    if os.waitstatus_to_exitcode(status) != 0:
+        fail(f"{argv[0]} could not be timed")
+    with open(result) as f:
+        wall, user, system, max_rss, code = f.read().split()
+    return Run(float(wall), float(user), float(system), int(max_rss), int(code))
 
 
 def mount_tmpfs(path):
@@ -285,6 +291,7 @@ sys.stdout.write(json.dumps({"ok": records}, ensure_ascii=False, separators=(","
 
 
 def bench_fetches(args, text_path, manifest_path, rounds, warmup):
+    python = args.python
     invoke = os.path.join(args.build, "ambrook-invoke")
     with open(text_path, encoding="utf-8") as f:
         text = f.read()
@@ -308,10 +315,10 @@ def bench_fetches(args, text_path, manifest_path, rounds, warmup):
     for title, program, peer, value in [
         (f"fetch_url_text of a {len(text.encode()) / 1e6:.1f} MB body",
          [invoke, "fetch_url_text", json.dumps({"url": text_url})],
-         ["sh", "-c", 'curl -s "$1" | python3 -c "$2"', "sh", text_url, PEER_TEXT], text),
+         ["sh", "-c", 'curl -s "$1" | "$2" -c "$3"', "sh", text_url, python, PEER_TEXT], text),
         (f"fetch_ofx_versions with {len(records)} versions",
          [invoke, "fetch_ofx_versions", json.dumps({"serverUrl": server_url, "platform": "Win"})],
-         ["sh", "-c", 'curl -s "$1" | python3 -c "$2"', "sh", manifest_url, PEER_VERSIONS],
+         ["sh", "-c", 'curl -s "$1" | "$2" -c "$3"', "sh", manifest_url, python, PEER_VERSIONS],
          records),
     ]:
         name = program[1]
@@ -454,7 +461,10 @@ def main():
     parser.add_argument("--fixtures", default="a,b,d,e")
     parser.add_argument("--keep-fixtures", action="store_true")
     parser.add_argument("--screenshots", action="store_true")
+    parser.add_argument("--python", default="python3", help="the peers' python3")
     args = parser.parse_args()
+    global TIME_RUN
+    TIME_RUN = os.path.join(args.build, "bench", "bench-time-run")
     parts = set(args.only.split(","))
     rounds = args.rounds or (2 if args.quick else 7)
     warmup = 0 if args.quick else 1

@@ -25,7 +25,7 @@ if [ "${1:-}" != --inside ]; then
     exit 77
   fi
   for program in ambrook ambrook-invoke bench/bench-floor bench/bench-make-fixtures \
-      bench/bench-bare-page bench/libbench-paint-hook.so; do
+      bench/bench-bare-page bench/libbench-paint-hook.so bench/bench-time-run; do
     if [ ! -e "$build/$program" ]; then
       echo "$0: $build/$program is missing: build first (scripts/build.sh)" >&2
       exit 1
@@ -42,6 +42,9 @@ fi
 
 repo=$2 build=$3 work=$4
 shift 4
+# Debian's python3 runs the benchmark and is the fetches' peer, before any other on the path.
+python=python3
+[ -x /usr/bin/python3 ] && python=/usr/bin/python3
 ofx=/usr/OFX/Plugins
 
 # Mounts from here on stay in this namespace.
@@ -55,13 +58,13 @@ if [ ! -d "$ofx" ]; then
 fi
 
 status=0
-python3 "$repo/bench/bench.py" --repo "$repo" --build "$build" --work "$work" --ofx "$ofx" \
-  --part files "$@" || status=$?
+"$python" "$repo/bench/bench.py" --repo "$repo" --build "$build" --work "$work" --ofx "$ofx" \
+  --python "$python" --part files "$@" || status=$?
 [ "$status" -eq 0 ] || exit "$status"
 # Start-up on a virtual display, with the web view set up as the window tests set it up.
 # What the display and the session bus say goes to a log, shown when the part fails.
 xvfb-run -a -s "-screen 0 1280x1100x24" "$repo/tests/window/with_test_display.sh" \
-  python3 "$repo/bench/bench.py" --repo "$repo" --build "$build" --work "$work" --ofx "$ofx" \
+  "$python" "$repo/bench/bench.py" --repo "$repo" --build "$build" --work "$work" --ofx "$ofx" \
   --part startup "$@" 2>"$work/display.log" || status=$?
 [ "$status" -eq 0 ] || cat "$work/display.log" >&2
 exit "$status"
