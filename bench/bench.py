@@ -260,6 +260,8 @@ def bench_install(args, archives, rounds, warmup):
                      "sh", url, tmp, "Vornix.ofx.bundle", args.ofx], fresh, tree_at(bundle)),
             Command("floor", [floor, url, bundle], fresh, tree_at(bundle)),
         ]
+        if args.without_cp:
+            del commands[2]
         alternate(commands, rounds, warmup, args.work)
         method = FIXTURES[name][0]
         size = os.path.getsize(path)
@@ -461,6 +463,7 @@ def main():
     parser.add_argument("--fixtures", default="a,b,d,e")
     parser.add_argument("--keep-fixtures", action="store_true")
     parser.add_argument("--screenshots", action="store_true")
+    parser.add_argument("--without-cp", action="store_true", help="leave out the slow cp -r peer")
     parser.add_argument("--python", default="python3", help="the peers' python3")
     args = parser.parse_args()
     global TIME_RUN

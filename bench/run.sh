@@ -2,7 +2,7 @@
 # The benchmark: the install, the two fetches and start-up, each beside its
 # peers, timed in alternation. See bench/README.md.
 # Usage: bench/run.sh [--build DIR] [--quick] [--rounds N] [--only install,fetch,startup]
-#                     [--fixtures a,b,d,e] [--keep-fixtures] [--screenshots]
+#                     [--fixtures a,b,d,e] [--keep-fixtures] [--screenshots] [--without-cp]
 # Builds nothing: run scripts/build.sh first. Needs root (a private mount and
 # network namespace); exits 77 where it cannot run.
 set -eu
