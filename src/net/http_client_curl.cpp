@@ -20,6 +20,8 @@ constexpr int kSetupAttempts = 3;
 constexpr long kMaxRedirects = 10;
 constexpr long kConnectTimeoutSeconds = 30;
 constexpr long kStallSeconds = 60;  // a transfer that moves no byte for this long ends
+// libcurl's receive buffer: fewer, larger reads and body callbacks on fast links.
+constexpr long kReceiveBufferBytes = 512 * 1024;
 // Room for a body: what Content-Length announces, reserved at once when it is at
 // most kBodyReserveLimit; else the room doubles, by at most kBodyRoomStep a time.
 constexpr std::size_t kBodyRoomStep = 64 * 1024 * 1024;
@@ -321,6 +323,7 @@ std::expected<HttpResponse, std::string> send_request(HttpRequest request) {
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
   // A proxy tunnel's own response must not count as the server's headers.
   curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
