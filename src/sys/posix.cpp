@@ -3,10 +3,12 @@
 #include <fmt/format.h>
 #include <gio/gio.h>
 #include <spawn.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -29,6 +31,7 @@ class ScopedFd {
   ~ScopedFd() { reset(); }
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
+  int release() { return std::exchange(fd_, -1); }
   void reset(int fd = -1) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
@@ -43,6 +46,50 @@ std::unexpected<std::string> failure(const std::error_code& ec) {
 }
 
 std::unexpected<std::string> last_failure() { return std::unexpected(last_error_text()); }
+
+// Copies `size` bytes from the start of one file into another inside the kernel:
+// copy_file_range within one file system (which may share the data blocks),
+// else sendfile, else through a buffer.
+std::expected<void, std::string> copy_bytes(int in, int out, off_t size, bool same_file_system) {
+  enum class Way { kCopyFileRange, kSendfile, kBuffer };
+  Way way = same_file_system ? Way::kCopyFileRange : Way::kSendfile;
+  off_t done = 0;
+  while (done < size) {
+    const auto wanted = static_cast<std::size_t>(size - done);
+    ssize_t moved = -1;
+    if (way == Way::kCopyFileRange) {
+      moved = ::copy_file_range(in, nullptr, out, nullptr, wanted, 0);
+      if (moved < 0 && done == 0 &&
+          (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+        way = Way::kSendfile;
+        continue;
+      }
+    } else if (way == Way::kSendfile) {
+      moved = ::sendfile(out, in, nullptr, wanted);
+      if (moved < 0 && done == 0 && (errno == EINVAL || errno == ENOSYS)) {
+        way = Way::kBuffer;
+        continue;
+      }
+    } else {
+      char buffer[65536];
+      moved = ::read(in, buffer, std::min(sizeof buffer, wanted));
+      if (moved > 0) {
+        const auto got = static_cast<std::size_t>(moved);
+        for (std::size_t put = 0; put < got;) {
+          ssize_t written = ::write(out, buffer + put, got - put);
+          if (written < 0 && errno == EINTR) continue;
+          if (written < 0) return last_failure();
+          put += static_cast<std::size_t>(written);
+        }
+      }
+    }
+    if (moved < 0 && errno == EINTR) continue;
+    if (moved < 0) return last_failure();
+    if (moved == 0) break;  // the file became shorter while it was copied
+    done += moved;
+  }
+  return {};
+}
 
 bool valid_utf8(std::string_view text) {
   std::size_t i = 0;
@@ -139,16 +186,40 @@ std::expected<std::vector<FolderEntry>, std::string> list_folder(const fs::path&
     }
     std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    struct stat info {};
-    if (::lstat((path / name).c_str(), &info) != 0) return last_failure();
-    entries.push_back({fs::path(name), S_ISDIR(info.st_mode)});
+    bool is_folder = entry->d_type == DT_DIR;
+    // Only file systems that do not fill in the entry's type cost a call per entry.
+    if (entry->d_type == DT_UNKNOWN) {
+      struct stat info {};
+      if (::fstatat(::dirfd(dir.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        return last_failure();
+      }
+      is_folder = S_ISDIR(info.st_mode);
+    }
+    entries.push_back({fs::path(name), is_folder});
   }
 }
 
 std::expected<void, std::string> copy_file_replacing(const fs::path& from, const fs::path& to) {
-  std::error_code ec;
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-  if (ec) return failure(ec);
+  // Non-blocking, so that a pipe is refused below rather than waited on.
+  ScopedFd in(::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!in.valid()) return last_failure();
+  struct stat source {};
+  if (::fstat(in.get(), &source) != 0) return last_failure();
+  if (!S_ISREG(source.st_mode)) return std::unexpected(error_text(ENOTSUP));
+  const mode_t mode = source.st_mode & 07777;
+  ScopedFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, mode));
+  if (!out.valid()) return last_failure();
+  struct stat target {};
+  if (::fstat(out.get(), &target) != 0) return last_failure();
+  // Truncating the target only now keeps a copy onto the source itself from emptying it.
+  if (target.st_dev == source.st_dev && target.st_ino == source.st_ino) {
+    return std::unexpected(error_text(EEXIST));
+  }
+  if (target.st_size != 0 && ::ftruncate(out.get(), 0) != 0) return last_failure();
+  if ((target.st_mode & 07777) != mode && ::fchmod(out.get(), mode) != 0) return last_failure();
+  auto copied = copy_bytes(in.get(), out.get(), source.st_size, source.st_dev == target.st_dev);
+  if (!copied) return copied;
+  if (::close(out.release()) != 0) return last_failure();
   return {};
 }
 
