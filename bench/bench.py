@@ -481,7 +481,7 @@ def main():
     names = ["s"] if args.quick else args.fixtures.split(",")
     if any(n not in FIXTURES for n in names):
         fail(f"fixtures are some of {','.join(FIXTURES)}")
-    folder = os.path.join(args.build, "bench", "fixtures")
+    folder = os.path.join(args.build, "bench", "fixtures-quick" if args.quick else "fixtures")
     start = time.monotonic()
     archives, text, manifest = make_fixtures(
         args.build, folder, names if "install" in parts else [], args.quick)
