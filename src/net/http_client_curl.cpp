@@ -245,7 +245,9 @@ extern "C" std::size_t on_body(char* data, std::size_t size, std::size_t count, 
   try {
     auto& transfer = *static_cast<Transfer*>(user);
     make_room(transfer.body, size * count, transfer.content_length);
-    transfer.body.insert(transfer.body.end(), data, data + size * count);
+    // As bytes of the body's own type, so that the copy is one memmove, not a loop.
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
+    transfer.body.insert(transfer.body.end(), bytes, bytes + size * count);
     return size * count;
   } catch (...) {
     return 0;  // out of memory ends the transfer with a write error
