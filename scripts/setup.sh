@@ -17,6 +17,8 @@ packages=(
   chromium util-linux iproute2 ca-certificates
   # fuzz targets (clang 19 reads GCC 12's std::expected; clang 14 cannot)
   clang-19 libclang-rt-19-dev
+  # benchmark: the file server and the peers
+  nginx libarchive-tools curl python3
   # Windows build and its tests
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine
 )

@@ -18,6 +18,12 @@ namespace {
 
 constexpr int kSetupAttempts = 3;
 constexpr long kMaxRedirects = 10;
+// libcurl's receive buffer: fewer, larger reads and body callbacks on fast links.
+constexpr long kReceiveBufferBytes = 512 * 1024;
+// Room for a body: what Content-Length announces, reserved at once when it is at
+// most kBodyReserveLimit; else the room doubles, by at most kBodyRoomStep a time.
+constexpr std::size_t kBodyRoomStep = 64 * 1024 * 1024;
+constexpr std::size_t kBodyReserveLimit = std::size_t{1} << 30;
 
 constexpr std::string_view kBuilderError = "builder error";
 constexpr std::string_view kSendError = "error sending request";
@@ -194,6 +200,7 @@ struct Transfer {
   int status = 0;
   std::vector<std::pair<std::string, std::string>> headers;
   std::vector<std::uint8_t> body;
+  std::optional<std::uint64_t> content_length;
   bool has_location = false;
   // The headers of the response that will be handed to the caller are complete.
   bool final_headers = false;
@@ -225,7 +232,13 @@ struct Transfer {
     while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
       value.remove_prefix(1);
     while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
-    if (ascii_lowercase(name) == "location") has_location = true;
+    const std::string lower_name = ascii_lowercase(name);
+    if (lower_name == "location") has_location = true;
+    if (lower_name == "content-length" && !content_length) {
+      std::uint64_t length = 0;
+      auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
+      if (error == std::errc{} && end == value.data() + value.size()) content_length = length;
+    }
     headers.emplace_back(std::move(name), std::string(value));
   }
 };
@@ -239,6 +252,19 @@ extern "C" std::size_t on_header(char* data, std::size_t size, std::size_t count
   }
 }
 
+// Makes room for `more` bytes after the body. Reserving the announced length at
+// once keeps a large body from being copied, and held twice, as it grows.
+void make_room(std::vector<std::uint8_t>& body, std::size_t more,
+               std::optional<std::uint64_t> announced) {
+  const std::size_t needed = body.size() + more;
+  if (needed <= body.capacity()) return;
+  if (announced && *announced >= needed && *announced <= kBodyReserveLimit) {
+    body.reserve(static_cast<std::size_t>(*announced));
+    return;
+  }
+  body.reserve(needed + std::min(std::max(body.size(), more), kBodyRoomStep));
+}
+
 extern "C" std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   try {
     auto& transfer = *static_cast<Transfer*>(user);
@@ -247,7 +273,13 @@ extern "C" std::size_t on_body(char* data, std::size_t size, std::size_t count, 
       transfer.body_over_limit = true;
       return 0;  // ends the transfer with a write error
     }
-    body.insert(body.end(), data, data + size * count);
+    // A length past the cap is not reserved: such a body is refused as it grows.
+    std::optional<std::uint64_t> announced = transfer.content_length;
+    if (announced && *announced > transfer.body_limit) announced.reset();
+    make_room(body, size * count, announced);
+    // As bytes of the body's own type, so that the copy is one memmove, not a loop.
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
+    body.insert(body.end(), bytes, bytes + size * count);
     return size * count;
   } catch (...) {
     return 0;  // out of memory ends the transfer with a write error
@@ -328,6 +360,7 @@ std::expected<HttpResponse, std::string> send_request(HttpRequest request,
                    static_cast<long>(limits.low_speed_bytes_per_second));
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.low_speed_time.count()));
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
   // A proxy tunnel's own response must not count as the server's headers.
   curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);

@@ -7,12 +7,16 @@ namespace ambrook {
 std::string reply_envelope(const ReplyOutcome& outcome) {
   nlohmann::json envelope = nlohmann::json::object();
   if (outcome) {
-    auto value = nlohmann::json::parse(*outcome, nullptr, false);
-    if (value.is_discarded()) {
-      envelope["err"] = "JSON error: the reply is not JSON";
-    } else {
-      envelope["ok"] = std::move(value);
+    // The success text goes into the envelope as it is; it is only checked, not
+    // read into a value and written again.
+    if (nlohmann::json::accept(*outcome)) {
+      constexpr std::string_view kOpen = R"({"ok":)";
+      std::string text;
+      text.reserve(kOpen.size() + outcome->size() + 1);
+      text.append(kOpen).append(*outcome).push_back('}');
+      return text;
     }
+    envelope["err"] = "JSON error: the reply is not JSON";
   } else {
     envelope["err"] = outcome.error();
   }

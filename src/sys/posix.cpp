@@ -6,10 +6,12 @@
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -67,6 +69,50 @@ FileError::Cause cause_of(int code) {
 
 std::unexpected<FileError> file_failure(int code) {
   return std::unexpected(FileError{cause_of(code), error_text(code)});
+}
+
+// Copies `size` bytes from the start of one file into another inside the kernel:
+// copy_file_range within one file system (which may share the data blocks),
+// else sendfile, else through a buffer.
+std::expected<void, FileError> copy_bytes(int in, int out, off_t size, bool same_file_system) {
+  enum class Way { kCopyFileRange, kSendfile, kBuffer };
+  Way way = same_file_system ? Way::kCopyFileRange : Way::kSendfile;
+  off_t done = 0;
+  while (done < size) {
+    const auto wanted = static_cast<std::size_t>(size - done);
+    ssize_t moved = -1;
+    if (way == Way::kCopyFileRange) {
+      moved = ::copy_file_range(in, nullptr, out, nullptr, wanted, 0);
+      if (moved < 0 && done == 0 &&
+          (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+        way = Way::kSendfile;
+        continue;
+      }
+    } else if (way == Way::kSendfile) {
+      moved = ::sendfile(out, in, nullptr, wanted);
+      if (moved < 0 && done == 0 && (errno == EINVAL || errno == ENOSYS)) {
+        way = Way::kBuffer;
+        continue;
+      }
+    } else {
+      char buffer[65536];
+      moved = ::read(in, buffer, std::min(sizeof buffer, wanted));
+      if (moved > 0) {
+        const auto got = static_cast<std::size_t>(moved);
+        for (std::size_t put = 0; put < got;) {
+          ssize_t written = ::write(out, buffer + put, got - put);
+          if (written < 0 && errno == EINTR) continue;
+          if (written < 0) return file_failure(errno);
+          put += static_cast<std::size_t>(written);
+        }
+      }
+    }
+    if (moved < 0 && errno == EINTR) continue;
+    if (moved < 0) return file_failure(errno);
+    if (moved == 0) break;  // the file became shorter while it was copied
+    done += moved;
+  }
+  return {};
 }
 
 // The install script runs as root: it and its folder must be the user's own,
@@ -228,40 +274,38 @@ std::expected<std::vector<FolderEntry>, std::string> list_folder(const fs::path&
     }
     std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    struct stat info {};
-    if (::lstat((path / name).c_str(), &info) != 0) return last_failure();
-    entries.push_back({fs::path(name), S_ISDIR(info.st_mode)});
+    bool is_folder = entry->d_type == DT_DIR;
+    // Only file systems that do not fill in the entry's type cost a call per entry.
+    if (entry->d_type == DT_UNKNOWN) {
+      struct stat info {};
+      if (::fstatat(::dirfd(dir.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        return last_failure();
+      }
+      is_folder = S_ISDIR(info.st_mode);
+    }
+    entries.push_back({fs::path(name), is_folder});
   }
 }
 
 std::expected<void, FileError> copy_file_replacing(const fs::path& from, const fs::path& to) {
   // Copied here rather than by the library, whose copy reports a write cut short (a full disk)
-  // as an input/output error. Not blocking on opening, which a FIFO would do.
-  ScopedFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  // as an input/output error. Non-blocking, so that a pipe is refused below rather than waited on.
+  ScopedFd in(::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!in.valid()) return file_failure(errno);
-  struct stat info {};
-  if (::fstat(in.get(), &info) != 0) return file_failure(errno);
-  if (!S_ISREG(info.st_mode)) return file_failure(S_ISDIR(info.st_mode) ? EISDIR : ENOTSUP);
-  const mode_t mode = info.st_mode & 07777;
-  ScopedFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
-  if (!out.valid() || ::fchmod(out.get(), mode) != 0) return file_failure(errno);
-  char buffer[65536];
-  for (;;) {
-    ssize_t got = ::read(in.get(), buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return file_failure(errno);
-    }
-    if (got == 0) break;
-    for (ssize_t done = 0; done < got;) {
-      ssize_t put = ::write(out.get(), buffer + done, static_cast<std::size_t>(got - done));
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        return file_failure(errno);
-      }
-      done += put;
-    }
-  }
+  struct stat source {};
+  if (::fstat(in.get(), &source) != 0) return file_failure(errno);
+  if (!S_ISREG(source.st_mode)) return file_failure(S_ISDIR(source.st_mode) ? EISDIR : ENOTSUP);
+  const mode_t mode = source.st_mode & 07777;
+  ScopedFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, mode));
+  if (!out.valid()) return file_failure(errno);
+  struct stat target {};
+  if (::fstat(out.get(), &target) != 0) return file_failure(errno);
+  // Truncating the target only now keeps a copy onto the source itself from emptying it.
+  if (target.st_dev == source.st_dev && target.st_ino == source.st_ino) return file_failure(EEXIST);
+  if (target.st_size != 0 && ::ftruncate(out.get(), 0) != 0) return file_failure(errno);
+  if ((target.st_mode & 07777) != mode && ::fchmod(out.get(), mode) != 0) return file_failure(errno);
+  auto copied = copy_bytes(in.get(), out.get(), source.st_size, source.st_dev == target.st_dev);
+  if (!copied) return copied;
   // Closing tells a write that the file system could not keep.
   if (::close(out.release()) != 0) return file_failure(errno);
   return {};

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "loopback_server.h"
 
@@ -244,6 +247,76 @@ TEST(HttpClient, ErrorUrlIsWrittenInStandardForm) {
     SCOPED_TRACE(c.url);
     EXPECT_EQ(fetch_text(c.url).error(), "error sending request for url (" + c.written + ")");
   }
+}
+
+std::string body_of(std::size_t size) {
+  std::string body(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) body[i] = static_cast<char>(i * 7 + i / 4099);
+  return body;
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> fetch_bytes(const std::string& url) {
+  HttpClient client = create_http_client();
+  auto response = send_request(http_get(client, url), ARCHIVE_LIMITS);
+  if (!response) return std::unexpected(response.error());
+  return read_body_bytes(*response);
+}
+
+TEST(HttpClient, BodiesArriveWholeHoweverTheyAreFramed) {
+  LoopbackServer server;
+  // /sized/N: N bytes with Content-Length; /chunked/N: the same in chunks of 100 KiB, no length.
+  server.routes().Get(
+      R"(/sized/(\d+))", [](const httplib::Request& request, httplib::Response& reply) {
+        reply.set_content(body_of(std::stoul(request.matches[1])), "application/zip");
+      });
+  server.routes().Get(R"(/chunked/(\d+))", [](const httplib::Request& request,
+                                              httplib::Response& reply) {
+    auto body = std::make_shared<std::string>(body_of(std::stoul(request.matches[1])));
+    reply.set_chunked_content_provider("application/zip", [body](std::size_t offset,
+                                                                 httplib::DataSink& sink) {
+      if (offset < body->size()) {
+        sink.write(body->data() + offset, std::min<std::size_t>(100 * 1024, body->size() - offset));
+      } else {
+        sink.done();
+      }
+      return true;
+    });
+  });
+  // A redirect announces a body of its own, longer than the one that follows.
+  server.routes().Get("/moved", [](const httplib::Request&, httplib::Response& reply) {
+    reply.set_redirect("/chunked/5000");
+    reply.set_content(body_of(3'000'000), "text/plain");
+  });
+  const struct {
+    std::string path;
+    std::size_t size;
+  } cases[] = {
+      {"/sized/0", 0},
+      {"/sized/1", 1},
+      {"/sized/5000000", 5'000'000},
+      {"/chunked/1", 1},
+      {"/chunked/250000", 250'000},
+      {"/chunked/5000000", 5'000'000},
+      {"/moved", 5000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto body = fetch_bytes(server.url(c.path));
+    ASSERT_TRUE(body) << body.error();
+    EXPECT_EQ(body->size(), c.size);
+    EXPECT_TRUE(std::string(body->begin(), body->end()) == body_of(c.size));
+  }
+}
+
+TEST(HttpClient, BodyWithoutLengthEndsWithTheConnection) {
+  std::string body = body_of(300'000);
+  RawResponseServer server(
+      "HTTP/1.1 200 OK\r\nContent-Type: application/zip\r\n"
+      "Connection: close\r\n\r\n" +
+      body);
+  auto got = fetch_bytes(server.url("/unsized"));
+  ASSERT_TRUE(got) << got.error();
+  EXPECT_EQ(std::string(got->begin(), got->end()), body);
 }
 
 TEST(HttpClient, BodyCutOffAfterTheHeadersFailsTheRead) {

@@ -21,6 +21,7 @@
 #include "shell/call_router.h"
 #include "shell/opener/url_opener.h"
 #include "sys/platform.h"
+#include "shell/page_bridge.h"
 
 namespace {
 
@@ -108,12 +109,7 @@ int main(int argc, char** argv) {
   plugins.push_back(ambrook::make_url_opener());
   ambrook::route_page_call(std::move(call), origin, *context.access_rules, plugins,
                            ambrook::dispatch_command);
-  nlohmann::json line;
-  if (ambrook::ReplyOutcome outcome = slot.take()) {
-    line["ok"] = nlohmann::json::parse(*outcome);
-  } else {
-    line["err"] = std::move(outcome.error());
-  }
-  std::puts(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+  // The line that the page's promise would be settled with.
+  std::puts(ambrook::reply_envelope(slot.take()).c_str());
   return 0;
 }

@@ -61,9 +61,20 @@ TEST(ReplyEnvelope, SettlesThePromiseWithTheExactValue) {
       {"error object",
        ReplyOutcome(std::unexpected(nlohmann::json{{"code", 1}})),
        {{"err", {{"code", 1}}}}},
+      {"text with escapes and non-ASCII",
+       ReplyOutcome("\"a\\\"b\\n\xC3\xA9\\u00e9\""),
+       {{"ok", "a\"b\n\xC3\xA9\xC3\xA9"}}},
+      {"JSON with white space",
+       ReplyOutcome(" [1, {\"a\" : true}]\n"),
+       {{"ok", {1, {{"a", true}}}}}},
       {"success that is no JSON",
        ReplyOutcome("{oops"),
        {{"err", "JSON error: the reply is not JSON"}}},
+      {"two JSON values", ReplyOutcome("1 2"), {{"err", "JSON error: the reply is not JSON"}}},
+      {"success with bad UTF-8",
+       ReplyOutcome("\"\xFF\""),
+       {{"err", "JSON error: the reply is not JSON"}}},
+      {"empty success", ReplyOutcome(""), {{"err", "JSON error: the reply is not JSON"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
