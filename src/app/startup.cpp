@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include <exception>
+#include <iterator>
 
 #include "dispatch/dispatch_command.h"
 #include "shell/app_builder.h"
@@ -11,6 +12,20 @@ namespace ambrook {
 namespace {
 
 constexpr std::size_t kContextThreadStack = 8388608;  // 8 MiB
+
+// What the shell takes of the context; the rest stays with the program.
+ShellSettings shell_settings_of(AppContext context) {
+  ShellSettings settings;
+  settings.windows = std::move(context.settings.windows);
+  settings.security = std::move(context.settings.security);
+  settings.window_icon = std::move(context.default_window_icon);
+  settings.script_api = context.settings.script_api;
+  settings.script_api_bundles.assign(std::make_move_iterator(context.global_script_bundles.begin()),
+                                     std::make_move_iterator(context.global_script_bundles.end()));
+  settings.access_rules = std::move(context.access_rules);
+  settings.page_files = context.page_files;
+  return settings;
+}
 
 }  // namespace
 
@@ -30,7 +45,7 @@ void run() {
     exit_process(101);
   }
 
-  if (auto ran = run_app(std::move(builder), std::move(*context)); !ran)
+  if (auto ran = run_app(std::move(builder), shell_settings_of(std::move(*context))); !ran)
     fail_fatal("error while running the application", ran.error());
 }
 

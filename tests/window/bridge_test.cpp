@@ -86,24 +86,23 @@ class BridgeTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
-    rules_ = build_access_authority().release();
     shell_ = new ShellState;
     shell_->command_handler = [](CommandCall call) { return handle(seen_, std::move(call)); };
     shell_->plugins.push_back(make_opener_plugin([](std::string_view url) {
       opened_.emplace_back(url);
       return std::expected<void, std::string>();
     }));
-    shell_->access_rules = rules_;
+    shell_->access_rules = build_access_authority();
     shell_->page_server = serve_test_files;
     shell_->page_scripts = {std::string(core_script_api()), std::string(opener_script_api()),
                             std::string(link_click_script())};
-    shell_->web_context = webkit_web_context_new_ephemeral();
-    register_page_scheme(shell_->web_context, shell_->page_server);
+    WebKitWebContext* web_context = webkit_web_context_new_ephemeral();
+    register_page_scheme(web_context, shell_->page_server);
 
     WindowSettings settings;
     settings.title = "bridge test";
     RgbaImage icon{1, 1, {0, 0, 0, 255}};
-    auto window = create_app_window(settings, icon, *shell_);
+    auto window = create_app_window(web_context, settings, icon, *shell_);
     ASSERT_TRUE(window.has_value()) << window.error();
     web_view_ = window->web_view;
     g_signal_connect(web_view_, "load-changed", G_CALLBACK(on_load_changed), nullptr);
@@ -160,7 +159,6 @@ class BridgeTest : public testing::Test {
 
   static inline Seen seen_;
   static inline std::vector<std::string> opened_;  // by the opener, on the main thread
-  static inline AccessAuthority* rules_ = nullptr;
   static inline ShellState* shell_ = nullptr;
   static inline WebKitWebView* web_view_ = nullptr;
   static inline bool loaded_ = false;

@@ -17,11 +17,10 @@ std::expected<GObjectPtr<GdkPixbuf>, std::string> pixbuf_of(const RgbaImage& ima
   if (image.width == 0 || image.height == 0 || image.pixels.size() != expected_size)
     return std::unexpected(
         fmt::format("the window icon is not a {} x {} RGBA image", image.width, image.height));
-  GBytes* bytes = g_bytes_new(image.pixels.data(), image.pixels.size());
-  GObjectPtr<GdkPixbuf> pixbuf(
-      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
-                                static_cast<int>(image.height), static_cast<int>(image.width * 4)));
-  g_bytes_unref(bytes);
+  BytesPtr bytes(g_bytes_new(image.pixels.data(), image.pixels.size()));
+  GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_bytes(
+      bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
+      static_cast<int>(image.height), static_cast<int>(image.width * 4)));
   if (!pixbuf) return std::unexpected("the window icon cannot be made into an image");
   return pixbuf;
 }
@@ -62,29 +61,26 @@ void apply_settings(GtkWindow* window, const WindowSettings& settings) {
 
 void add_page_scripts(WebKitUserContentManager* manager, const std::vector<std::string>& scripts) {
   for (const std::string& source : scripts) {
-    WebKitUserScript* script =
+    UserScriptPtr script(
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(manager, script);
-    webkit_user_script_unref(script);
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    webkit_user_content_manager_add_script(manager, script.get());
   }
 }
 
-void on_destroy(GtkWidget*, gpointer data) {
-  auto& shell = *static_cast<ShellState*>(data);
-  if (--shell.open_windows == 0 && shell.on_last_window_closed) shell.on_last_window_closed();
-}
+void on_destroy(GtkWidget*, gpointer data) { window_closed(*static_cast<ShellState*>(data)); }
 
 }  // namespace
 
-std::expected<AppWindow, std::string> create_app_window(const WindowSettings& settings,
+std::expected<AppWindow, std::string> create_app_window(WebKitWebContext* web_context,
+                                                        const WindowSettings& settings,
                                                         const RgbaImage& icon, ShellState& shell) {
   auto pixbuf = pixbuf_of(icon);
   if (!pixbuf) return std::unexpected(std::move(pixbuf.error()));
 
   GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
   add_page_scripts(manager.get(), shell.page_scripts);
-  WebKitWebView* web_view = new_web_view(shell.web_context, manager.get());
+  WebKitWebView* web_view = new_web_view(web_context, manager.get());
   if (!web_view) return std::unexpected("the web view cannot be created");
   connect_script_bridge(manager.get(), web_view, settings.label, shell);
 
@@ -92,7 +88,7 @@ std::expected<AppWindow, std::string> create_app_window(const WindowSettings& se
   apply_settings(window, settings);
   gtk_window_set_icon(window, pixbuf->get());
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(web_view));
-  ++shell.open_windows;
+  window_opened(shell);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), &shell);
 
   webkit_web_view_load_uri(web_view, page_url(settings.url).c_str());

@@ -6,8 +6,8 @@
 #include <expected>
 #include <string>
 
-#include "app/app_context.h"
-#include "shell/gtk/shell_state.h"
+#include "shell/shell_settings.h"
+#include "shell/shell_state.h"
 
 namespace ambrook::gtk {
 
@@ -21,9 +21,10 @@ struct AppWindow {
 // Creates the window from its settings with the icon, its web view with the
 // shell's page scripts and script bridge, and starts loading the settings'
 // url from the page files; shows the window when `visible` is on. The page
-// scheme must be registered on the shell's web context. Main thread only.
-// Fails with the cause's text.
-std::expected<AppWindow, std::string> create_app_window(const WindowSettings& settings,
+// scheme must be registered on the web context. The window is counted with
+// window_opened and window_closed. Main thread only. Fails with the cause's text.
+std::expected<AppWindow, std::string> create_app_window(WebKitWebContext* web_context,
+                                                        const WindowSettings& settings,
                                                         const RgbaImage& icon, ShellState& shell);
 
 }  // namespace ambrook::gtk

@@ -1,7 +1,11 @@
 #pragma once
 
-#include <glib-object.h>
+// Owners of the GLib, GTK and WebKitGTK objects the backend holds.
 
+#include <glib-object.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
 #include <utility>
 
 namespace ambrook::gtk {
@@ -22,12 +26,6 @@ class GObjectPtr {
   GObjectPtr& operator=(const GObjectPtr&) = delete;
   ~GObjectPtr() { reset(); }
 
-  // Adds a reference to an object that the caller does not own.
-  static GObjectPtr share(T* object) {
-    if (object) g_object_ref(object);
-    return GObjectPtr(object);
-  }
-
   T* get() const { return object_; }
   T* release() { return std::exchange(object_, nullptr); }
   explicit operator bool() const { return object_ != nullptr; }
@@ -40,5 +38,21 @@ class GObjectPtr {
  private:
   T* object_ = nullptr;
 };
+
+// Releases a value of a boxed or plain GLib type with its own free function.
+template <auto Free>
+struct GlibFree {
+  template <class T>
+  void operator()(T* value) const noexcept {
+    Free(value);
+  }
+};
+
+using BytesPtr = std::unique_ptr<GBytes, GlibFree<&g_bytes_unref>>;
+using ErrorPtr = std::unique_ptr<GError, GlibFree<&g_error_free>>;
+using CharsPtr = std::unique_ptr<char, GlibFree<&g_free>>;
+using UserScriptPtr = std::unique_ptr<WebKitUserScript, GlibFree<&webkit_user_script_unref>>;
+using ScriptReplyPtr =
+    std::unique_ptr<WebKitScriptMessageReply, GlibFree<&webkit_script_message_reply_unref>>;
 
 }  // namespace ambrook::gtk

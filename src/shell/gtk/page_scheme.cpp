@@ -13,13 +13,12 @@ namespace {
 
 void answer(WebKitURISchemeRequest* request, SchemeResponse page) {
   auto* body = new std::vector<std::uint8_t>(std::move(page.body));
-  GBytes* bytes = g_bytes_new_with_free_func(
+  BytesPtr bytes(g_bytes_new_with_free_func(
       body->data(), body->size(),
-      [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, body);
-  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
-  GObjectPtr<WebKitURISchemeResponse> response(
-      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes))));
-  g_bytes_unref(bytes);
+      [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, body));
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+  GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(
+      stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
 
   webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(page.status), nullptr);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -37,9 +36,8 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
   try {
     answer(request, server(webkit_uri_scheme_request_get_uri(request)));
   } catch (const std::exception& e) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, e.what());
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
+    ErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, e.what()));
+    webkit_uri_scheme_request_finish_error(request, error.get());
   }
 }
 

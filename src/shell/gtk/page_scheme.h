@@ -2,7 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "shell/gtk/page_server.h"
+#include "shell/page_server.h"
 
 namespace ambrook::gtk {
 

@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "shell/gtk/shell_state.h"
+#include "shell/shell_state.h"
 
 namespace ambrook::gtk {
 
-// Carries the page calls of one web view to route_page_call and their replies
+// Carries the page calls of one web view to take_page_call and their replies
 // back, for the window with the label. The content manager must belong to
 // that web view only. Kept until the web view is gone; main thread only.
 void connect_script_bridge(WebKitUserContentManager* manager, WebKitWebView* web_view,

@@ -1,5 +1,7 @@
 #pragma once
 
+// The page files as a window backend serves them under the page's origin.
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -7,7 +9,9 @@
 #include <utility>
 #include <vector>
 
-namespace ambrook::gtk {
+#include "shell/assets/asset_table.h"
+
+namespace ambrook {
 
 // What the page scheme sends for one request of the web view.
 struct SchemeResponse {
@@ -19,4 +23,8 @@ struct SchemeResponse {
 // Answers a request for an address under the page's origin. Called on the main thread.
 using PageServer = std::function<SchemeResponse(std::string_view request_url)>;
 
-}  // namespace ambrook::gtk
+// Serves the page files under the page's origin with the content security
+// policy (none when empty). The files must outlive the server.
+PageServer embedded_page_server(const AssetTable* page_files, std::string content_security_policy);
+
+}  // namespace ambrook
