@@ -3,10 +3,11 @@
 #include <fmt/format.h>
 
 #include <exception>
+#include <optional>
 
+#include "shell/page_call.h"
 #include "shell/page_origin.h"
 #include "shell/runtime.h"
-#include "shell/win32/page_calls.h"
 #include "shell/win32/wide_text.h"
 #include "sys/platform.h"
 
@@ -37,6 +38,23 @@ std::expected<OwnedIcon, std::string> program_icon(int size_metric) {
     return std::unexpected(
         fmt::format("the program's icon cannot be loaded: {}", sys::last_error_text()));
   return OwnedIcon(icon);
+}
+
+std::optional<std::string> string_member(const nlohmann::json& object, const char* name) {
+  auto found = object.find(name);
+  if (found == object.end() || !found->is_string()) return std::nullopt;
+  return found->get<std::string>();
+}
+
+// The fields of a call message: {"command", "json"} or {"command", "bytes"}.
+PageMessage read_page_message(std::string_view text) {
+  PageMessage message;
+  auto json = nlohmann::json::parse(text, nullptr, false);
+  if (!json.is_object()) return message;
+  message.command = string_member(json, "command");
+  message.bytes = string_member(json, "bytes");
+  message.json = string_member(json, "json");
+  return message;
 }
 
 }  // namespace
@@ -73,7 +91,8 @@ std::expected<void, std::string> register_window_class() {
 }
 
 std::expected<std::unique_ptr<AppWindow>, std::string> AppWindow::create(
-    const WindowSettings& settings, ShellState& shell, WebViewMaker& web_views) {
+    const WindowSettings& settings, ShellState& shell, WebViewMaker& web_views,
+    std::function<void()> on_closed) {
   std::unique_ptr<AppWindow> self(new AppWindow(settings.label, shell));
   DWORD style = window_style(settings);
   RECT frame{0, 0, pixels(settings.width), pixels(settings.height)};
@@ -90,7 +109,7 @@ std::expected<std::unique_ptr<AppWindow>, std::string> AppWindow::create(
   hooks.on_page_call = [window = self.get()](PageCall call) {
     window->on_page_call(std::move(call));
   };
-  hooks.serve_page = shell.serve_page;
+  hooks.serve_page = shell.page_server;
   auto web_view = web_views.create(self->handle(), std::move(hooks));
   if (!web_view) return std::unexpected(std::move(web_view.error()));
   self->web_view_ = std::move(*web_view);
@@ -104,8 +123,7 @@ std::expected<std::unique_ptr<AppWindow>, std::string> AppWindow::create(
   if (auto loading = self->web_view_->navigate(page_url(settings.url)); !loading)
     return std::unexpected(std::move(loading.error()));
 
-  ++shell.open_windows;
-  self->counted_ = true;
+  self->on_closed_ = std::move(on_closed);
   if (settings.visible) {
     ShowWindow(self->handle(), SW_SHOWNORMAL);
     UpdateWindow(self->handle());
@@ -156,8 +174,7 @@ LRESULT AppWindow::handle_message(HWND window, UINT message, WPARAM wparam, LPAR
       }
       return 0;
     case WM_DESTROY:
-      if (counted_ && --shell_.open_windows == 0 && shell_.on_last_window_closed)
-        shell_.on_last_window_closed();
+      if (on_closed_) on_closed_();
       return 0;
     case WM_NCDESTROY:
       SetWindowLongPtrW(window, GWLP_USERDATA, 0);
@@ -169,15 +186,18 @@ LRESULT AppWindow::handle_message(HWND window, UINT message, WPARAM wparam, LPAR
 }
 
 void AppWindow::on_page_call(PageCall call) {
-  std::uint64_t id = call.id;
   try {
-    route_page_call_message(std::move(call), label_, shell_,
-                            [queue = queue_, window = this, id](std::string envelope) {
-                              queue->post([window, id, envelope = std::move(envelope)] {
-                                if (window->web_view_)
-                                  window->web_view_->reply_to_page(id, envelope);
-                              });
-                            });
+    PageMessage message = read_page_message(call.message);
+    // The reply reaches the page on this window's thread, whichever thread gives it.
+    PendingPageReply pending(message.command.value_or(""),
+                             [queue = queue_, window = this, id = call.id](std::string envelope) {
+                               queue->post([window, id, envelope = std::move(envelope)] {
+                                 if (window->web_view_)
+                                   window->web_view_->reply_to_page(id, envelope);
+                               });
+                             });
+    take_page_call(std::move(pending), std::move(message), call_origin(label_, call.page_url),
+                   shell_);
   } catch (...) {
     // The call's reply, wherever it went, rejects the call when it is dropped.
   }

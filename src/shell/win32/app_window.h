@@ -3,12 +3,13 @@
 #include <windows.h>
 
 #include <expected>
+#include <functional>
 #include <memory>
 #include <string>
 
-#include "app/app_context.h"
+#include "shell/shell_settings.h"
+#include "shell/shell_state.h"
 #include "shell/win32/owned.h"
-#include "shell/win32/shell_state.h"
 #include "shell/win32/web_view.h"
 #include "shell/win32/window_thread.h"
 
@@ -29,15 +30,17 @@ class AppWindow {
   // height; no sizing frame and no maximise box unless resizable; placed by
   // the system) and its web view from the maker, adds the shell's
   // page scripts and starts loading the settings' url from the page files;
-  // shows the window when `visible` is on. Needs register_window_class.
+  // shows the window when `visible` is on. `on_closed` runs when the window
+  // has been destroyed by the user or the system. Needs register_window_class.
   // Window thread. Fails with the cause's text; a window that fails is
   // destroyed without having been shown.
   static std::expected<std::unique_ptr<AppWindow>, std::string> create(
-      const WindowSettings& settings, ShellState& shell, WebViewMaker& web_views);
+      const WindowSettings& settings, ShellState& shell, WebViewMaker& web_views,
+      std::function<void()> on_closed = {});
 
   AppWindow(const AppWindow&) = delete;
   AppWindow& operator=(const AppWindow&) = delete;
-  // Destroys the window, which is then not counted as closed by the user.
+  // Destroys the window without running on_closed.
   ~AppWindow();
 
   // None once the window has been destroyed.
@@ -59,7 +62,7 @@ class AppWindow {
   OwnedWindow window_;
   std::shared_ptr<WindowThreadQueue> queue_;
   std::unique_ptr<WebView> web_view_;
-  bool counted_ = false;  // among the shell's open windows
+  std::function<void()> on_closed_;
 };
 
 // Runs the window event loop of the calling thread. Ends the process with the

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/assets/serve_page_file.h"
+#include "shell/page_server.h"
 
 namespace ambrook::win32 {
 
@@ -34,7 +34,7 @@ struct WebViewHooks {
   // Every page call. The shell settles each with one reply_to_page.
   std::function<void(PageCall)> on_page_call;
   // Answers a request of the web view for an address under the page origin.
-  std::function<PageResponse(std::string_view url)> serve_page;
+  PageServer serve_page;
 };
 
 class WebView {

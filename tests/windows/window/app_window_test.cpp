@@ -89,9 +89,9 @@ class AppWindowTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    shell_.access_rules = rules_.get();
+    shell_.access_rules = build_access_authority();
     shell_.page_scripts = {"window.first = 1;", "window.second = 2;"};
-    shell_.serve_page = [](std::string_view) { return PageResponse{}; };
+    shell_.page_server = [](std::string_view) { return SchemeResponse{}; };
   }
 
   std::unique_ptr<AppWindow> open(const WindowSettings& settings = program_window()) {
@@ -106,7 +106,6 @@ class AppWindowTest : public ::testing::Test {
     web_views_.record.hooks.on_page_call({id, std::move(message), std::move(page_url)});
   }
 
-  std::unique_ptr<AccessAuthority> rules_ = build_access_authority();
   ShellState shell_;
   FakeWebViewMaker web_views_;
 };
@@ -191,7 +190,6 @@ TEST_F(AppWindowTest, AWindowWithoutAWebViewFailsWithTheCauseAndIsNeverShown) {
   EXPECT_EQ(window.error(), "no web view here");
   EXPECT_FALSE(web_views_.record.window_visible_at_creation);
   EXPECT_FALSE(IsWindow(web_views_.record.window)) << "the failed window is still there";
-  EXPECT_EQ(shell_.open_windows, 0);
 }
 
 TEST_F(AppWindowTest, RunsWorkPostedFromOtherThreadsOnItsThreadInOrder) {
@@ -297,12 +295,12 @@ TEST_F(AppWindowTest, ReadsRawBytesFromBase64) {
 
 using AppWindowDeathTest = AppWindowTest;
 
-TEST_F(AppWindowDeathTest, ClosingTheLastWindowEndsTheProcessWithStatus0AndNoOutput) {
-  // As run_app sets it.
-  shell_.on_last_window_closed = [] { exit_process(0); };
+TEST_F(AppWindowDeathTest, ClosingTheWindowEndsTheProcessWithStatus0AndNoOutput) {
   EXPECT_EXIT(
       {
-        auto window = AppWindow::create(program_window(), shell_, web_views_);
+        // As the shell ends the process when its last window has been closed.
+        auto window =
+            AppWindow::create(program_window(), shell_, web_views_, [] { exit_process(0); });
         if (!window) exit_process(3);
         PostMessageW((*window)->handle(), WM_CLOSE, 0, 0);
         run_event_loop();

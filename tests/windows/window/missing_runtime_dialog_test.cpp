@@ -227,7 +227,7 @@ TEST(WebView2Maker, ShowsTheDialogOnlyWhenTheRuntimeIsMissingAndFailsEitherWay) 
     DialogScript script{press_escape};
     WebView2Maker maker(registry, script.hooks());
     auto made =
-        maker.create(window, {[](PageCall) {}, [](std::string_view) { return PageResponse{}; }});
+        maker.create(window, {[](PageCall) {}, [](std::string_view) { return SchemeResponse{}; }});
     ASSERT_FALSE(made);
     EXPECT_EQ(made.error(), c.cause);
     EXPECT_EQ(script.shown, c.dialogs);
