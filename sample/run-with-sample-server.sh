@@ -2,7 +2,8 @@
 # Runs a command against the sample file server, in a private mount and network
 # namespace where files.ambrook.com and ambrook.com name 127.0.0.1, a test
 # certificate authority made for this run is trusted, the sample server answers
-# HTTPS on 127.0.0.1:443, and a tmpfs stands in for the OFX plug-in folder.
+# HTTPS on 127.0.0.1:443, and a tmpfs stands in for the OFX plug-in folder,
+# which ambrook-invoke beside the sample server names.
 # Nothing outside the namespace and its temporary folder changes.
 # Usage: run-with-sample-server.sh SAMPLE_SERVER COMMAND [ARGUMENT...]
 # Ends with the command's exit status; 77 when the namespace cannot be made.
@@ -15,6 +16,12 @@ if [ "${1:-}" != --inside ]; then
   fi
   server=$(realpath "$1")
   shift
+  invoke=$(dirname "$server")/ambrook-invoke
+  ofx=$("$invoke" --folders | sed -n 1p) || ofx=
+  if [ -z "$ofx" ]; then
+    echo "$0: $invoke does not name the OFX plug-in folder" >&2
+    exit 2
+  fi
   if [ "$(id -u)" -ne 0 ] || ! unshare -mn true 2>/dev/null; then
     echo "$0: a private mount and network namespace needs root and unshare" >&2
     exit 77
@@ -26,13 +33,13 @@ if [ "${1:-}" != --inside ]; then
   trap 'exit 130' INT
   trap 'exit 143' TERM
   status=0
-  unshare -mn sh "$0" --inside "$server" "$work" "$@" || status=$?
+  unshare -mn sh "$0" --inside "$server" "$work" "$ofx" "$@" || status=$?
   exit "$status"
 fi
 
-server=$2 work=$3
-shift 3
-ofx=/usr/OFX/Plugins
+server=$2 work=$3 ofx=$4
+shift 4
+top=/$(echo "$ofx" | cut -d/ -f2) # the OFX folder's top folder, /usr
 hosts="files.ambrook.com ambrook.com"
 names="DNS:files.ambrook.com,DNS:ambrook.com"
 ca_bundle=/etc/ssl/certs/ca-certificates.crt
@@ -64,9 +71,9 @@ mount --bind "$work/ca-certificates.crt" "$ca_bundle"
 mount --bind "$work/hosts" /etc/hosts
 
 if [ ! -d "$ofx" ]; then
-  # Give /usr a writable layer in this namespace only, for the mount point.
-  mkdir -p "$work/usr-upper" "$work/usr-work"
-  if ! mount -t overlay overlay -o "lowerdir=/usr,upperdir=$work/usr-upper,workdir=$work/usr-work" /usr; then
+  # Give the top folder a writable layer in this namespace only, for the mount point.
+  mkdir -p "$work/top-upper" "$work/top-work"
+  if ! mount -t overlay overlay -o "lowerdir=$top,upperdir=$work/top-upper,workdir=$work/top-work" "$top"; then
     echo "$0: no mount point for the OFX plug-in folder" >&2
     exit 77
   fi

@@ -30,7 +30,7 @@ elif ! display_reachable_apart; then
     "the sample server's namespace; starting the program plainly." >&2
 else
   echo "start: $file_server cannot be reached; starting the program against the bundled sample" \
-    "file server (in a private namespace, with a tmpfs as /usr/OFX/Plugins)." >&2
+    "file server (in a private namespace, with a tmpfs as $(build/ambrook-invoke --folders | head -n 1))." >&2
   program=(sample/run-with-sample-server.sh build/ambrook-sample-server)
   # A session bus on an abstract socket stays behind in the outer network namespace.
   case ${DBUS_SESSION_BUS_ADDRESS:-} in

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Windows tests with MinGW-w64 and runs them under Wine in a fresh prefix.
+# Builds the Windows tests with MinGW-w64 (the project's own CMake configuration, for Windows)
+# and runs them under Wine in a fresh prefix.
 #   scripts/windows-tests.sh [BUILD_FOLDER]    (default: build/windows)
 # Warnings are errors when CI=true or AMBROOK_WERROR=ON. Exits with 77 (skipped) only when
 # MinGW-w64 or Wine is not installed; scripts/setup.sh installs both.
@@ -18,7 +19,13 @@ for tool in "$wine" "$wineserver"; do
   [ -x "$tool" ] || { echo "skipped: $tool is not installed"; exit 77; }
 done
 
-cmake -S "$root/windows" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# A build folder configured from another source folder is configured afresh.
+fresh=()
+if [ -f "$build/CMakeCache.txt" ] &&
+  ! grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$root" "$build/CMakeCache.txt"; then
+  fresh=(--fresh)
+fi
+cmake "${fresh[@]}" -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DAMBROOK_WERROR="$werror"
 cmake --build "$build"
 
@@ -42,4 +49,4 @@ timeout 600 "$wine" "$build/ambrook-windows-tests.exe" --gtest_color=no
 echo "Running the window tests on a virtual display"
 # The desktop of the run without a display ends with the prefix's server.
 timeout 120 "$wineserver" -w
-xvfb-run -a -s "-screen 0 1280x1100x24" "$root/tests/windows/window/on_display.sh" "$wine" "$build"
+xvfb-run -a -s "-screen 0 1280x1100x24" "$root/tests/window/windows_display_tests.sh" "$wine" "$build"

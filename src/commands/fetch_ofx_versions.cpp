@@ -1,7 +1,7 @@
-#include "catalogue/fetch_ofx_versions.h"
-
+#include "catalogue/version_catalogue.h"
+#include "commands/command_arguments.h"
 #include "commands/commands.h"
-#include "dispatch/arguments.h"
+#include "shell/call_arguments.h"
 
 namespace ambrook {
 
@@ -14,8 +14,7 @@ CommandResult run_fetch_ofx_versions(const CommandPayload& args) {
   auto credentials = take_credentials(args, kName);
   if (!credentials) return std::unexpected(credentials.error());
 
-  auto records =
-      fetch_ofx_versions(*server_url, *platform, credentials->username, credentials->password);
+  auto records = fetch_version_catalogue(*server_url, *platform, *credentials);
   if (!records) return std::unexpected(std::move(records.error()));
   nlohmann::json list = nlohmann::json::array();
   for (const PluginVersion& record : *records) list.push_back(to_json(record));

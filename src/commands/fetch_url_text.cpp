@@ -1,6 +1,6 @@
 #include "commands/commands.h"
-#include "dispatch/arguments.h"
-#include "net/http_client.h"
+#include "net/authorised_get.h"
+#include "shell/call_arguments.h"
 
 namespace ambrook {
 
@@ -9,9 +9,8 @@ CommandResult run_fetch_url_text(const CommandPayload& args) {
   auto url = take_string_arg(args, kName, "url");
   if (!url) return std::unexpected(url.error());
 
-  HttpClient client = create_http_client();
   // No credentials of its own: only those written into the URL are sent.
-  auto response = send_request(http_get(client, std::move(*url)));
+  auto response = send_get(std::move(*url), {});
   if (!response) return std::unexpected("Failed to fetch URL: " + response.error());
   auto text = read_body_text(*response);
   if (!text) return std::unexpected("Failed to read response: " + text.error());

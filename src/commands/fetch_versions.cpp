@@ -1,6 +1,7 @@
+#include "commands/command_arguments.h"
 #include "commands/commands.h"
 #include "dctl/dctl_commands.h"
-#include "dispatch/arguments.h"
+#include "shell/call_arguments.h"
 
 namespace ambrook {
 

@@ -1,7 +1,7 @@
+#include "commands/command_arguments.h"
 #include "commands/commands.h"
 #include "dctl/dctl_commands.h"
 #include "dctl/install_folder.h"
-#include "dispatch/arguments.h"
 
 namespace ambrook {
 

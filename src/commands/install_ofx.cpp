@@ -1,7 +1,7 @@
 #include <fmt/format.h>
 
+#include "commands/command_arguments.h"
 #include "commands/commands.h"
-#include "dispatch/arguments.h"
 #include "install/download.h"
 #include "install/install_archive.h"
 #include "install/temp_install_folder.h"
@@ -14,9 +14,8 @@ CommandResult run_install_ofx(const CommandPayload& args) {
   auto request = take_file_request_args(args, kName);
   if (!request) return std::unexpected(request.error());
 
-  auto archive = download_archive({request->server_url, request->filename,
-                                   std::move(request->credentials.username),
-                                   std::move(request->credentials.password)});
+  auto archive =
+      download_archive({request->server_url, request->filename, std::move(request->credentials)});
   if (!archive) return std::unexpected(archive.error());
   auto temp = sys::user_temp_folder();
   if (!temp)

@@ -6,26 +6,14 @@
 
 #include "dctl/file_name_check.h"
 #include "dctl/listing.h"
-#include "net/http_client.h"
+#include "net/authorised_get.h"
 #include "sys/platform.h"
 
 namespace ambrook {
-namespace {
-
-// Sends one GET request for the URL with the Basic authorisation rule.
-std::expected<HttpResponse, std::string> get(const std::string& url,
-                                             const Credentials& credentials) {
-  HttpClient client = create_http_client();
-  HttpRequest request = http_get(client, url);
-  apply_basic_auth(request, credentials.username, credentials.password);
-  return send_request(std::move(request));
-}
-
-}  // namespace
 
 std::expected<std::vector<std::string>, std::string> fetch_dctl_listing(
     const std::string& server_url, const Credentials& credentials) {
-  auto response = get(server_url, credentials);
+  auto response = send_get(server_url, credentials);
   if (!response)
     return std::unexpected(fmt::format("Failed to fetch versions: {}", response.error()));
   auto body = read_body_text(*response);
@@ -40,7 +28,7 @@ std::expected<std::string, std::string> install_dctl_file(const std::string& ser
   if (auto checked = check_dctl_file_name(filename); !checked)
     return std::unexpected(checked.error());
 
-  auto response = get(join_file_url(server_url, filename), credentials);
+  auto response = send_get(join_file_url(server_url, filename), credentials);
   if (!response)
     return std::unexpected(fmt::format("Failed to download file: {}", response.error()));
   auto bytes = read_body_bytes(*response);

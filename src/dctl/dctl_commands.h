@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "dispatch/arguments.h"
+#include "net/credentials.h"
 
 namespace ambrook {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <unordered_set>
 
-#include "dctl/percent_decode.h"
+#include "text/percent_coding.h"
 
 namespace ambrook {
 namespace {
@@ -69,7 +69,7 @@ std::expected<std::vector<std::string>, std::string> scan_dctl_links(std::string
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(match.get());
     std::string_view link = page.substr(ovector[2], ovector[3] - ovector[2]);
     if (keeps_link(link)) {
-      std::optional<std::string> decoded = percent_decode(link);
+      std::optional<std::string> decoded = text::percent_decode_utf8(link);
       names.insert(decoded ? std::move(*decoded) : std::string(link));
     }
     start = ovector[1];  // every match is at least 11 bytes long, so the scan moves on

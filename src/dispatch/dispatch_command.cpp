@@ -48,8 +48,7 @@ bool dispatch_command(CommandCall call) {
   for (const TaskCommand& command : kTaskCommands) {
     if (call.command != command.name) continue;
     spawn_command_task([body = command.body, args = std::move(call.payload),
-                        reply = std::move(call.reply),
-                        entries = std::move(call.permission_entries)]() mutable {
+                        reply = std::move(call.reply)]() mutable {
       reply_to_command(std::move(reply), guarded(body, args));
     });
     return true;

@@ -100,12 +100,13 @@ std::expected<std::string, std::string> install_unpacked_bundle(const fs::path& 
   }
   const fs::path source = temp_folder / bundle_name;
   const fs::path destination = ofx_folder / bundle_name;
-  const fs::path script = temp_folder / sys::path_from_utf8(INSTALL_SCRIPT_NAME);
+  const char separator = sys::path_separator();
+  const fs::path script = temp_folder / sys::path_from_utf8(install_script_name(separator));
 
   auto paths = script_paths(ofx_folder, destination, source);
   if (!paths)
     return std::unexpected(fmt::format("Failed to create install script: {}", paths.error()));
-  if (auto written = sys::write_whole_file(script, install_script(*paths)); !written) {
+  if (auto written = sys::write_whole_file(script, install_script(*paths, separator)); !written) {
     return std::unexpected(fmt::format("Failed to create install script: {}", written.error()));
   }
 

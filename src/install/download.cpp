@@ -2,17 +2,15 @@
 
 #include <fmt/format.h>
 
+#include "net/authorised_get.h"
 #include "net/http_client.h"
 
 namespace ambrook {
 
 std::expected<std::vector<std::uint8_t>, std::string> download_archive(
     const ArchiveRequest& request) {
-  std::string url = join_file_url(request.server_url, request.filename);
-  HttpClient client = create_http_client();
-  HttpRequest get = http_get(client, std::move(url));
-  apply_basic_auth(get, request.username, request.password);
-  auto response = send_request(std::move(get));
+  auto response =
+      send_get(join_file_url(request.server_url, request.filename), request.credentials);
   if (!response)
     return std::unexpected(fmt::format("Failed to download file: {}", response.error()));
   int status = response->status();

@@ -4,17 +4,17 @@
 
 #include <cstdint>
 #include <expected>
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "net/credentials.h"
 
 namespace ambrook {
 
 struct ArchiveRequest {
   std::string server_url;
   std::string filename;
-  std::optional<std::string> username;
-  std::optional<std::string> password;
+  Credentials credentials;
 };
 
 // GETs join_file_url(server_url, filename) with Basic authorisation when both

@@ -55,14 +55,12 @@ std::string posix_install_script(const InstallScriptPaths& paths) {
       shell_quoted(paths.source_bundle));
 }
 
-#ifdef _WIN32
-const std::string_view INSTALL_SCRIPT_NAME = "install_ofx.bat";
-std::string install_script(const InstallScriptPaths& paths) {
-  return windows_install_script(paths);
+std::string_view install_script_name(char separator) {
+  return separator == '\\' ? "install_ofx.bat" : "install_ofx.sh";
 }
-#else
-const std::string_view INSTALL_SCRIPT_NAME = "install_ofx.sh";
-std::string install_script(const InstallScriptPaths& paths) { return posix_install_script(paths); }
-#endif
+
+std::string install_script(const InstallScriptPaths& paths, char separator) {
+  return separator == '\\' ? windows_install_script(paths) : posix_install_script(paths);
+}
 
 }  // namespace ambrook

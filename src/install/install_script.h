@@ -30,8 +30,10 @@ std::string windows_install_script(const InstallScriptPaths& paths);
 // stopping at the first failing step so that the exit status tells.
 std::string posix_install_script(const InstallScriptPaths& paths);
 
-// This platform's script: its file name in the temporary install folder and its text.
-extern const std::string_view INSTALL_SCRIPT_NAME;
-std::string install_script(const InstallScriptPaths& paths);
+// The script of the platform whose path separator is given ('\\': the batch
+// file, any other: the shell script): its file name in the temporary install
+// folder and its text.
+std::string_view install_script_name(char separator);
+std::string install_script(const InstallScriptPaths& paths, char separator);
 
 }  // namespace ambrook

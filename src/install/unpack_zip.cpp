@@ -3,7 +3,6 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fmt/format.h>
-#include <locale.h>
 
 #include <array>
 #include <memory>
@@ -16,27 +15,6 @@ namespace ambrook {
 namespace {
 
 namespace fs = std::filesystem;
-
-// libarchive converts entry names to the calling thread's locale. While the
-// archive is read, the thread's character type is UTF-8, whatever the process's
-// locale, so that UTF-8 names and code page 437 names both come out as UTF-8.
-class Utf8ThreadLocale {
- public:
-  Utf8ThreadLocale()
-      : utf8_(::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))),
-        previous_(utf8_ != nullptr ? ::uselocale(utf8_) : nullptr) {}
-  Utf8ThreadLocale(const Utf8ThreadLocale&) = delete;
-  Utf8ThreadLocale& operator=(const Utf8ThreadLocale&) = delete;
-  ~Utf8ThreadLocale() {
-    if (utf8_ == nullptr) return;
-    ::uselocale(previous_);
-    ::freelocale(utf8_);
-  }
-
- private:
-  locale_t utf8_;
-  locale_t previous_;
-};
 
 struct ArchiveFree {
   void operator()(archive* reader) const { archive_read_free(reader); }
@@ -131,7 +109,9 @@ std::expected<void, std::string> unpack_entry(archive* reader, archive_entry* en
 
 std::expected<void, std::string> unpack_zip(std::span<const std::uint8_t> bytes,
                                             const fs::path& folder) {
-  Utf8ThreadLocale utf8;
+  // libarchive converts entry names to the calling thread's locale: with UTF-8 there, UTF-8
+  // names and code page 437 names both come out as UTF-8.
+  sys::Utf8ThreadScope utf8;
   ArchiveReader reader(archive_read_new());
   if (!reader) return std::unexpected("Failed to read zip file: out of memory");
   archive_read_support_format_zip(reader.get());

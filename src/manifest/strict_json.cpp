@@ -166,29 +166,18 @@ std::string with_position(std::string_view text, const char* reached, std::strin
 
 }  // namespace
 
-std::string Scalar::describe() const {
-  switch (kind) {
-    case Kind::kNull:
-      return "null";
-    case Kind::kBoolean:
-      return fmt::format("boolean `{}`", text);
-    case Kind::kInteger:
-      return fmt::format("integer `{}`", text);
-    case Kind::kFloat:
-      return fmt::format("floating point `{}`", text);
-    case Kind::kString:
-      return fmt::format("string {}",
-                         Json(text).dump(-1, ' ', false, Json::error_handler_t::replace));
-  }
-  return "value";
-}
+std::string Scalar::describe() const { return text::describe_json_value(kind, text); }
 
 Status ValueReader::wrong_type(std::string_view found) const {
   return std::unexpected(fmt::format("invalid type: {}, expected {}", found, expected()));
 }
 Status ValueReader::scalar(Scalar& value) { return wrong_type(value.describe()); }
-Status ValueReader::open_object() { return wrong_type("map"); }
-Status ValueReader::open_array() { return wrong_type("sequence"); }
+Status ValueReader::open_object() {
+  return wrong_type(text::describe_json_value(text::JsonKind::kObject));
+}
+Status ValueReader::open_array() {
+  return wrong_type(text::describe_json_value(text::JsonKind::kArray));
+}
 Status ValueReader::key(std::string&) { return {}; }
 std::unique_ptr<ValueReader> ValueReader::child() { return skip_value(); }
 Status ValueReader::close() { return {}; }

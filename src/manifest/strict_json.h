@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/json_description.h"
+
 namespace ambrook::strict_json {
 
 // A fault description without its position; the reader adds line and column.
@@ -21,7 +23,7 @@ using Status = std::expected<void, std::string>;
 
 // A scalar JSON value as the events give it.
 struct Scalar {
-  enum class Kind { kNull, kBoolean, kInteger, kFloat, kString };
+  using Kind = text::JsonKind;  // never kArray or kObject
   Kind kind = Kind::kNull;
   std::string text;  // the string's characters, or the literal of a number or boolean
 

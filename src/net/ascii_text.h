@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/percent_coding.h"
+
 namespace ambrook {
 
 inline char ascii_lower(char c) {
@@ -18,12 +20,6 @@ inline std::string ascii_lowercase(std::string_view text) {
   return out;
 }
 
-// Appends "%" and the byte's two upper-case hexadecimal digits.
-inline void append_percent_byte(std::string& out, unsigned char byte) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  out += '%';
-  out += kHex[byte >> 4];
-  out += kHex[byte & 15];
-}
+using text::append_percent_byte;
 
 }  // namespace ambrook

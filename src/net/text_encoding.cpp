@@ -246,18 +246,6 @@ constexpr Label kLabels[] = {
     {"x-user-defined", kXUserDefined},
 };
 
-constexpr std::string_view kNames[] = {
-    "UTF-8",        "IBM866",       "ISO-8859-2",   "ISO-8859-3",     "ISO-8859-4",
-    "ISO-8859-5",   "ISO-8859-6",   "ISO-8859-7",   "ISO-8859-8",     "ISO-8859-8-I",
-    "ISO-8859-10",  "ISO-8859-13",  "ISO-8859-14",  "ISO-8859-15",    "ISO-8859-16",
-    "KOI8-R",       "KOI8-U",       "macintosh",    "windows-874",    "windows-1250",
-    "windows-1251", "windows-1252", "windows-1253", "windows-1254",   "windows-1255",
-    "windows-1256", "windows-1257", "windows-1258", "x-mac-cyrillic", "GBK",
-    "gb18030",      "Big5",         "EUC-JP",       "ISO-2022-JP",    "Shift_JIS",
-    "EUC-KR",       "replacement",  "UTF-16BE",     "UTF-16LE",       "x-user-defined",
-};
-static_assert(std::size(kNames) == static_cast<std::size_t>(kXUserDefined) + 1);
-
 bool is_ascii_whitespace(char c) {
   return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
 }
@@ -300,10 +288,6 @@ std::string take_quoted_string(std::string_view& rest) {
 }
 
 }  // namespace
-
-std::string_view encoding_name(TextEncoding encoding) {
-  return kNames[static_cast<std::size_t>(encoding)];
-}
 
 std::optional<TextEncoding> encoding_for_label(std::string_view label) {
   label = trim(label, is_ascii_whitespace);

@@ -55,9 +55,6 @@ enum class TextEncoding {
   kXUserDefined,
 };
 
-// The encoding's name in the standard, e.g. "windows-1252".
-std::string_view encoding_name(TextEncoding encoding);
-
 // The encoding a label names (ASCII whitespace around it ignored, ASCII case
 // ignored); none for a label the standard does not list.
 std::optional<TextEncoding> encoding_for_label(std::string_view label);

@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <exception>
 
-#include "shell/runtime_thread.h"
-
 namespace ambrook {
 namespace {
 
@@ -34,18 +32,17 @@ std::string_view current_thread_name() { return thread_name; }
 
 void print_error_line(std::string_view text) { write_stderr(fmt::format("{}\n", text)); }
 
-JoinableThread::JoinableThread(std::shared_ptr<State> state) : state_(std::move(state)) {}
-JoinableThread::JoinableThread(JoinableThread&&) noexcept = default;
-JoinableThread& JoinableThread::operator=(JoinableThread&& other) noexcept {
-  if (this != &other) {
-    detach();
-    state_ = std::move(other.state_);
-  }
-  return *this;
-}
-JoinableThread::~JoinableThread() { detach(); }
+struct JoinableThread::State {
+  std::string name;
+  std::move_only_function<void()> body;
+  bool failed = false;  // written by the thread, read after it has been joined
+};
 
-void run_thread_start(ThreadStart& start) noexcept {
+namespace {
+
+// Runs on the new thread: takes the name for reports and runs the body; an
+// exception that escapes it is reported as a fatal error and marks the thread failed.
+void run_thread_start(JoinableThread::State& start) noexcept {
   try {
     thread_name = start.name;
     start.body();
@@ -58,6 +55,31 @@ void run_thread_start(ThreadStart& start) noexcept {
     report_fatal("unknown exception");
     start.failed = true;
   }
+}
+
+}  // namespace
+
+JoinableThread::JoinableThread(std::shared_ptr<State> state, sys::SystemThread thread)
+    : state_(std::move(state)), thread_(std::move(thread)) {}
+JoinableThread::JoinableThread(JoinableThread&&) noexcept = default;
+JoinableThread& JoinableThread::operator=(JoinableThread&&) noexcept = default;
+JoinableThread::~JoinableThread() = default;
+
+std::expected<JoinableThread, std::string> start_thread(std::string name, std::size_t stack_size,
+                                                        std::move_only_function<void()> body) {
+  auto state = std::make_shared<JoinableThread::State>();
+  state->name = std::move(name);
+  state->body = std::move(body);
+  auto thread = sys::start_system_thread(state->name, stack_size,
+                                         [state]() noexcept { run_thread_start(*state); });
+  if (!thread) return std::unexpected(std::move(thread.error()));
+  return JoinableThread(std::move(state), std::move(*thread));
+}
+
+std::expected<void, ThreadFailed> join(JoinableThread thread) {
+  thread.thread_.join();
+  if (thread.state_->failed) return std::unexpected(ThreadFailed{});
+  return {};
 }
 
 }  // namespace ambrook

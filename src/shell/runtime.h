@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "sys/platform.h"
+
 namespace ambrook {
 
 // A fatal error on its way to the start routine. Its report has been written
@@ -38,9 +40,8 @@ std::string_view current_thread_name();
 // Writes the text and a line break to standard error.
 void print_error_line(std::string_view text);
 
-// Ends the process at once with the status: no unwinding, no destructors, no
-// exit handlers, no flushing of buffered output.
-[[noreturn]] void exit_process(int status);
+// Ends the process at once with the status (sys::exit_process).
+using sys::exit_process;
 
 // Word that a thread's body ended with a fatal error; its report is on standard error.
 struct ThreadFailed {};
@@ -55,9 +56,9 @@ class JoinableThread {
   struct State;
 
  private:
-  explicit JoinableThread(std::shared_ptr<State> state);
-  void detach() noexcept;         // one per platform
+  JoinableThread(std::shared_ptr<State> state, sys::SystemThread thread);
   std::shared_ptr<State> state_;  // shared with the running thread
+  sys::SystemThread thread_;
 
   friend std::expected<JoinableThread, std::string> start_thread(std::string, std::size_t,
                                                                  std::move_only_function<void()>);

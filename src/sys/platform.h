@@ -1,13 +1,15 @@
 #pragma once
 
-// The platform layer: file system, process and desktop operations that the
-// commands use, with one implementation per platform (posix.cpp, windows.cpp).
+// The platform layer: file system, thread, process and desktop operations
+// that the program uses, with one implementation per platform (posix.cpp,
+// windows.cpp).
 // Every failure is the system's error text: its message for the error code,
 // " (os error ", the code in decimal and ")".
 
 #include <cstddef>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -94,5 +96,52 @@ ElevatedRun run_elevated_script(const fs::path& script);
 
 // Opens a URL with the desktop's default program for it.
 std::expected<void, std::string> open_with_default_program(std::string_view url);
+
+// A started thread of the system. Move-only; one that is dropped (or assigned
+// over) without having been joined is detached and runs on to its end.
+class SystemThread {
+ public:
+  SystemThread(SystemThread&&) noexcept;
+  SystemThread& operator=(SystemThread&&) noexcept;
+  ~SystemThread();
+
+  // Waits for the thread to end; does nothing when it has been joined already.
+  void join();
+
+ private:
+  struct Handle;
+  explicit SystemThread(std::unique_ptr<Handle> handle);
+  void detach() noexcept;
+  std::unique_ptr<Handle> handle_;
+
+  friend std::expected<SystemThread, std::string> start_system_thread(
+      std::string_view, std::size_t, std::move_only_function<void()>);
+};
+
+// Starts a thread with the stack size (bytes) that runs the body, which must
+// not throw. The system gets as much of the name as it keeps (15 bytes on
+// Linux; none on Windows before 10 1607). Fails with the system's error text.
+std::expected<SystemThread, std::string> start_system_thread(std::string_view name,
+                                                             std::size_t stack_size,
+                                                             std::move_only_function<void()> body);
+
+// Ends the process at once with the status: no unwinding, no destructors, no
+// exit handlers, no flushing of buffered output.
+[[noreturn]] void exit_process(int status);
+
+// While one lives, the C library's character conversions on the calling
+// thread (those the zip reader makes of entry names) read and write UTF-8,
+// whatever the process's locale. Windows needs none: it does nothing there.
+class Utf8ThreadScope {
+ public:
+  Utf8ThreadScope();
+  Utf8ThreadScope(const Utf8ThreadScope&) = delete;
+  Utf8ThreadScope& operator=(const Utf8ThreadScope&) = delete;
+  ~Utf8ThreadScope();
+
+ private:
+  void* utf8_ = nullptr;      // POSIX: the UTF-8 locale, when it could be made
+  void* previous_ = nullptr;  // POSIX: the thread's locale before it
+};
 
 }  // namespace ambrook::sys

@@ -2,6 +2,8 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <gio/gio.h>
+#include <locale.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +15,7 @@
 #include <utility>
 
 #include "sys/platform.h"
+#include "text/utf8.h"
 
 namespace ambrook::sys {
 namespace {
@@ -44,29 +47,6 @@ std::unexpected<std::string> failure(const std::error_code& ec) {
 
 std::unexpected<std::string> last_failure() { return std::unexpected(last_error_text()); }
 
-bool valid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    auto c = static_cast<unsigned char>(text[i]);
-    std::size_t length = c < 0x80           ? 1
-                         : (c >> 5) == 0x6  ? 2
-                         : (c >> 4) == 0xE  ? 3
-                         : (c >> 3) == 0x1E ? 4
-                                            : 0;
-    if (length == 0 || i + length > text.size()) return false;
-    char32_t code = length == 1 ? c : c & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-      auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    i += length;
-  }
-  return true;
-}
-
 // The install script runs as root: it and its folder must be the user's own,
 // not links, and not writable by others, so that no other user of a shared
 // temporary folder can change what runs.
@@ -76,7 +56,21 @@ bool writable_only_by_us(const fs::path& path) {
          info.st_uid == ::geteuid() && (info.st_mode & S_IWOTH) == 0;
 }
 
+// Linux keeps at most 15 bytes of a thread's name.
+constexpr std::size_t kSystemNameLength = 15;
+
+void* run_body(void* argument) {
+  std::unique_ptr<std::move_only_function<void()>> body(
+      static_cast<std::move_only_function<void()>*>(argument));
+  (*body)();
+  return nullptr;
+}
+
 }  // namespace
+
+struct SystemThread::Handle {
+  pthread_t thread{};
+};
 
 struct OutputFile::Handle {
   ScopedFd fd;
@@ -96,7 +90,8 @@ fs::path path_from_utf8(std::string_view text) { return fs::path(std::string(tex
 
 std::expected<std::string, std::string> path_to_utf8(const fs::path& path) {
   const std::string& text = path.native();
-  if (!valid_utf8(text)) return std::unexpected(fmt::format("path is not valid Unicode: {}", text));
+  if (!text::is_valid_utf8(text))
+    return std::unexpected(fmt::format("path is not valid Unicode: {}", text));
   return text;
 }
 
@@ -219,6 +214,57 @@ std::expected<void, std::string> open_with_default_program(std::string_view url)
   std::string text = error != nullptr ? error->message : "unknown error";
   g_clear_error(&error);
   return std::unexpected(fmt::format("failed to open {}: {}", url, text));
+}
+
+SystemThread::SystemThread(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
+SystemThread::SystemThread(SystemThread&&) noexcept = default;
+SystemThread& SystemThread::operator=(SystemThread&& other) noexcept {
+  if (this != &other) {
+    detach();
+    handle_ = std::move(other.handle_);
+  }
+  return *this;
+}
+SystemThread::~SystemThread() { detach(); }
+
+void SystemThread::detach() noexcept {
+  if (handle_) pthread_detach(handle_->thread);
+  handle_.reset();
+}
+
+void SystemThread::join() {
+  if (!handle_) return;
+  pthread_join(handle_->thread, nullptr);
+  handle_.reset();
+}
+
+std::expected<SystemThread, std::string> start_system_thread(std::string_view name,
+                                                             std::size_t stack_size,
+                                                             std::move_only_function<void()> body) {
+  auto owned = std::make_unique<std::move_only_function<void()>>(std::move(body));
+  auto handle = std::make_unique<SystemThread::Handle>();
+  pthread_attr_t attributes;
+  if (int error = pthread_attr_init(&attributes)) return std::unexpected(error_text(error));
+  int error = pthread_attr_setstacksize(&attributes, stack_size);
+  if (!error) error = pthread_create(&handle->thread, &attributes, run_body, owned.get());
+  pthread_attr_destroy(&attributes);
+  if (error) return std::unexpected(error_text(error));
+  owned.release();  // the thread's now
+  std::string system_name(name.substr(0, kSystemNameLength));
+  pthread_setname_np(handle->thread, system_name.c_str());
+  return SystemThread(std::move(handle));
+}
+
+void exit_process(int status) { _exit(status); }
+
+Utf8ThreadScope::Utf8ThreadScope()
+    : utf8_(::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))),
+      previous_(utf8_ != nullptr ? ::uselocale(static_cast<locale_t>(utf8_)) : nullptr) {}
+
+Utf8ThreadScope::~Utf8ThreadScope() {
+  if (utf8_ == nullptr) return;
+  ::uselocale(static_cast<locale_t>(previous_));
+  ::freelocale(static_cast<locale_t>(utf8_));
 }
 
 }  // namespace ambrook::sys

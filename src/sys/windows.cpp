@@ -1,14 +1,17 @@
 #include <fmt/format.h>
 #include <objbase.h>
+#include <process.h>
 #include <shellapi.h>
 #include <windows.h>
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <optional>
 #include <utility>
 
 #include "sys/platform.h"
+#include "sys/windows_text.h"
 
 namespace ambrook::sys {
 namespace {
@@ -54,15 +57,6 @@ class ComScope {
  private:
   bool initialised_;
 };
-
-std::wstring to_wide(std::string_view text) {
-  if (text.empty()) return {};
-  auto size = static_cast<int>(text.size());
-  int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
-  return wide;
-}
 
 // UTF-8 of a UTF-16 text; with WC_ERR_INVALID_CHARS none when it holds an unpaired
 // surrogate, without it such a surrogate becomes U+FFFD.
@@ -144,7 +138,39 @@ DWORD reparse_tag_of(const fs::path& path) {
   return find.valid() ? data.dwReserved0 : 0;
 }
 
+unsigned __stdcall run_body(void* argument) {
+  std::unique_ptr<std::move_only_function<void()>> body(
+      static_cast<std::move_only_function<void()>*>(argument));
+  (*body)();
+  return 0;
+}
+
+// SetThreadDescription exists from Windows 10 1607 on; older systems keep the thread unnamed.
+void name_thread(HANDLE thread, std::string_view name) {
+  using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  auto set_description = kernel ? reinterpret_cast<SetDescription>(reinterpret_cast<void*>(
+                                      GetProcAddress(kernel, "SetThreadDescription")))
+                                : nullptr;
+  if (set_description) set_description(thread, to_wide(name).c_str());
+}
+
 }  // namespace
+
+std::wstring to_wide(std::string_view text) {
+  if (text.empty()) return {};
+  auto size = static_cast<int>(text.size());
+  int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
+  return wide;
+}
+
+std::string to_utf8(std::wstring_view text) { return to_utf8(text, 0).value_or(""); }
+
+struct SystemThread::Handle {
+  FileHandle thread;
+};
 
 struct OutputFile::Handle {
   FileHandle file;
@@ -338,5 +364,45 @@ std::expected<void, std::string> open_with_default_program(std::string_view url)
   return std::unexpected(
       fmt::format("failed to open {}: {}", url, error_text(static_cast<int>(code))));
 }
+
+SystemThread::SystemThread(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
+SystemThread::SystemThread(SystemThread&&) noexcept = default;
+SystemThread& SystemThread::operator=(SystemThread&& other) noexcept {
+  if (this != &other) {
+    detach();
+    handle_ = std::move(other.handle_);
+  }
+  return *this;
+}
+SystemThread::~SystemThread() { detach(); }
+
+void SystemThread::detach() noexcept { handle_.reset(); }  // closing the handle detaches
+
+void SystemThread::join() {
+  if (!handle_) return;
+  WaitForSingleObject(handle_->thread.get(), INFINITE);
+  handle_.reset();
+}
+
+std::expected<SystemThread, std::string> start_system_thread(std::string_view name,
+                                                             std::size_t stack_size,
+                                                             std::move_only_function<void()> body) {
+  if (stack_size > UINT_MAX) return failure(ERROR_INVALID_PARAMETER);
+  auto owned = std::make_unique<std::move_only_function<void()>>(std::move(body));
+  // The stack size is the reservation, as the executable's own default is.
+  uintptr_t thread = _beginthreadex(nullptr, static_cast<unsigned>(stack_size), run_body,
+                                    owned.get(), STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  if (thread == 0) return last_failure();
+  owned.release();  // the thread's now
+  auto handle = std::make_unique<SystemThread::Handle>(
+      SystemThread::Handle{FileHandle(reinterpret_cast<HANDLE>(thread))});
+  name_thread(handle->thread.get(), name);
+  return SystemThread(std::move(handle));
+}
+
+void exit_process(int status) { ExitProcess(static_cast<UINT>(status)); }
+
+Utf8ThreadScope::Utf8ThreadScope() = default;
+Utf8ThreadScope::~Utf8ThreadScope() = default;
 
 }  // namespace ambrook::sys

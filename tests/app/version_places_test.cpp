@@ -1,5 +1,5 @@
-// The program's version stands in the context, the executable's version block and the page's
-// script; the three must say the same.
+// The program's version stands in the context, the executable's version block (written by the
+// build) and the page's script; the three must say the same.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 namespace ambrook {
 namespace {
 
-std::string read_source(const char* relative) {
-  std::ifstream file(std::string(AMBROOK_SOURCE_DIR) + "/" + relative, std::ios::binary);
+std::string read_file(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
   std::ostringstream text;
   text << file.rdbuf();
   return text.str();
@@ -25,10 +25,10 @@ TEST(VersionPlaces, AllSayTheContextsVersion) {
   const SemanticVersion& parsed = context.identity.version;
   EXPECT_EQ(version, fmt::format("{}.{}.{}", parsed.major, parsed.minor, parsed.patch));
 
-  const std::string script = read_source("ui/main.js");
+  const std::string script = read_file(std::string(AMBROOK_SOURCE_DIR) + "/ui/main.js");
   EXPECT_NE(script.find(fmt::format("const CURRENT_VERSION = '{}';", version)), std::string::npos);
 
-  const std::string resources = read_source("src/app/windows/ambrook.rc");
+  const std::string resources = read_file(AMBROOK_RESOURCE_SCRIPT);
   const std::string numeric = fmt::format("{},{},{},0", parsed.major, parsed.minor, parsed.patch);
   for (const std::string& line : {"FILEVERSION " + numeric, "PRODUCTVERSION " + numeric,
                                   fmt::format("VALUE \"FileVersion\", \"{}\"", version),

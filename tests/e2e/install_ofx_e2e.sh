@@ -11,23 +11,27 @@ if [ "${1:-}" != --inside ]; then
     echo "SKIP: unshare -mn is not permitted here"
     exit 77
   fi
+  ofx=$("$invoke" --folders | sed -n 1p)
   work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  trap 'exit 129' HUP
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
   status=0
-  unshare -mn sh "$0" --inside "$invoke" "$server" "$work" || status=$?
-  rm -rf "$work"
+  unshare -mn sh "$0" --inside "$invoke" "$server" "$work" "$ofx" || status=$?
   exit "$status"
 fi
 
-invoke=$2 server=$3 work=$4
-ofx=/usr/OFX/Plugins
+invoke=$2 server=$3 work=$4 ofx=$5
+top=/$(echo "$ofx" | cut -d/ -f2) # the OFX folder's top folder, /usr
 bundle=$ofx/Vornix.ofx.bundle
 
 mount --make-rprivate /
 ip link set lo up
 if [ ! -d "$ofx" ]; then
-  # Give /usr a writable layer in this namespace only, for the mount point.
-  mkdir -p "$work/usr-upper" "$work/usr-work"
-  if ! mount -t overlay overlay -o "lowerdir=/usr,upperdir=$work/usr-upper,workdir=$work/usr-work" /usr; then
+  # Give the top folder a writable layer in this namespace only, for the mount point.
+  mkdir -p "$work/top-upper" "$work/top-work"
+  if ! mount -t overlay overlay -o "lowerdir=$top,upperdir=$work/top-upper,workdir=$work/top-work" "$top"; then
     echo "SKIP: no mount point for the OFX folder"
     exit 77
   fi
@@ -41,6 +45,9 @@ temp_folder=$TMPDIR/ambrook-ofx-install
 "$server" >"$work/port" &
 server_pid=$!
 trap 'kill "$server_pid" 2>/dev/null || true' EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 for _ in $(seq 50); do
   [ -s "$work/port" ] && break
   sleep 0.1

@@ -18,8 +18,12 @@ if [ "${1:-}" != --inside ]; then
   mkdir -p "$shots"
   shots=$(realpath "$shots")
   rm -f "$shots"/*.png
+  ofx=$("$invoke" --folders | sed -n 1p)
   # What the run must leave as it was, outside its namespaces.
-  outside() { md5sum /etc/hosts /etc/ssl/certs/ca-certificates.crt; ls -la /usr/OFX 2>&1 || true; }
+  outside() {
+    md5sum /etc/hosts /etc/ssl/certs/ca-certificates.crt
+    ls -la "$(dirname "$ofx")" 2>&1 || true
+  }
   before=$(outside)
   status=0
   xvfb-run -a -s "-screen 0 1280x1100x24" "$run_with_sample" "$server" "$with_test_display" \
@@ -32,7 +36,7 @@ if [ "${1:-}" != --inside ]; then
 fi
 
 program=$2 invoke=$3 shots=$4
-ofx=/usr/OFX/Plugins
+ofx=$("$invoke" --folders | sed -n 1p)
 bundle=$ofx/Vornix.ofx.bundle
 # Places on the 800 x 1000 page, in window coordinates.
 select_x=399 select_y=432

@@ -129,7 +129,8 @@ TEST_F(BundleInstallTest, AFileNamedLikeTheBundleIsNoBundle) {
 
 TEST_F(BundleInstallTest, FailsWhenTheScriptCannotBeWritten) {
   put_file(source / "a", "a");
-  fs::create_directories(temp / INSTALL_SCRIPT_NAME);  // a folder in the script's place
+  // A folder in the script's place.
+  fs::create_directories(temp / install_script_name(sys::path_separator()));
   auto result = install_unpacked_bundle(temp, ofx, "v1", [](const fs::path&) {
     return sys::ElevatedRun{sys::ElevatedRun::Outcome::kEnded, 0};
   });
@@ -177,7 +178,8 @@ TEST_F(BundleInstallTest, ElevatesWhenTheDirectInstallFails) {
     EXPECT_EQ(launches, 1);
     EXPECT_EQ(script_seen,
               install_script({blocked_ofx.string(), (blocked_ofx / "Vornix.ofx.bundle").string(),
-                              source.string()}));
+                              source.string()},
+                             sys::path_separator()));
     EXPECT_TRUE(source_there) << "the bundle must stay while the elevated copy runs";
     if (c.success) {
       ASSERT_TRUE(result.has_value()) << result.error();

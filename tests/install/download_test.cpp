@@ -31,7 +31,7 @@ TEST(DownloadArchive, AcceptsOnly2xxStatuses) {
       response.status = c.status;
       if (!c.body.empty()) response.set_content(c.body, "application/octet-stream");
     });
-    auto body = download_archive({server.url("/Win/"), "a.zip", std::nullopt, std::nullopt});
+    auto body = download_archive({server.url("/Win/"), "a.zip", {std::nullopt, std::nullopt}});
     if (c.error) {
       ASSERT_FALSE(body.has_value());
       EXPECT_EQ(body.error(), *c.error);
@@ -51,18 +51,18 @@ TEST(DownloadArchive, RequestsTheEncodedNameWithBasicAuthorisation) {
                         authorization = request.get_header_value("Authorization");
                         response.set_content("zip", "application/zip");
                       });
-  auto body = download_archive({server.url("/Win"), "Vornix v1.zip", "user", "pass"});
+  auto body = download_archive({server.url("/Win"), "Vornix v1.zip", {"user", "pass"}});
   ASSERT_TRUE(body.has_value()) << body.error();
   EXPECT_EQ(path, "/Win/Vornix v1.zip");  // sent as %20, decoded by the server
   EXPECT_EQ(authorization, "Basic dXNlcjpwYXNz");
 }
 
 TEST(DownloadArchive, GivesTheClientErrorOfAFailedSend) {
-  auto unreachable = download_archive({"http://127.0.0.1:1/Win/", "a.zip", {}, {}});
+  auto unreachable = download_archive({"http://127.0.0.1:1/Win/", "a.zip", {}});
   ASSERT_FALSE(unreachable.has_value());
   EXPECT_THAT(unreachable.error(), StartsWith("Failed to download file: error sending request"));
 
-  auto no_url = download_archive({"", "a.zip", {}, {}});
+  auto no_url = download_archive({"", "a.zip", {}});
   ASSERT_FALSE(no_url.has_value());
   EXPECT_THAT(no_url.error(), StartsWith("Failed to download file: builder error"));
 }

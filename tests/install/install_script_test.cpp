@@ -75,5 +75,24 @@ TEST(PosixInstallScript, EndsWithAFailingStatusWhenAStepFails) {
   EXPECT_NE(std::system(("/bin/sh '" + script_path + "' 2>/dev/null").c_str()), 0);
 }
 
+TEST(InstallScript, IsChosenByThePlatformsPathSeparator) {
+  const InstallScriptPaths paths{"/ofx", "/ofx/Vornix.ofx.bundle",
+                                 "/work-folder/Vornix.ofx.bundle"};
+  struct Case {
+    char separator;
+    std::string_view name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {'\\', "install_ofx.bat", windows_install_script(paths)},
+      {'/', "install_ofx.sh", posix_install_script(paths)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.separator);
+    EXPECT_EQ(install_script_name(c.separator), c.name);
+    EXPECT_EQ(install_script(paths, c.separator), c.text);
+  }
+}
+
 }  // namespace
 }  // namespace ambrook

@@ -1,23 +1,35 @@
 #include "scratch_folder.h"
 
-#include <stdlib.h>
+#include <fmt/format.h>
 
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
+#include "sys/platform.h"
+
 namespace ambrook::testing {
 
-ScratchFolder::ScratchFolder() {
-  std::string pattern = (fs::temp_directory_path() / "ambrook-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+ScratchFolder::ScratchFolder(const fs::path& name) {
+  static std::mt19937_64 random{std::random_device{}()};
+  const fs::path temp = fs::temp_directory_path();
+  for (int tries = 0; tries < 100; ++tries) {
+    fs::path candidate = temp / fmt::format("ambrook-test-{:016x}-", random());
+    candidate += name;
+    if (fs::create_directory(candidate)) {
+      fs::permissions(candidate, fs::perms::owner_all, fs::perm_options::replace);
+      path_ = std::move(candidate);
+      return;
+    }
+  }
+  throw std::runtime_error("no new scratch folder below " + temp.string());
 }
 
 ScratchFolder::~ScratchFolder() {
   std::error_code ec;
   fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-  fs::remove_all(path_, ec);
+  (void)sys::remove_tree(path_);
 }
 
 void put_file(const fs::path& path, const std::string& content) {

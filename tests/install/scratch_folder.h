@@ -1,7 +1,8 @@
 #pragma once
 
 // A fresh folder for one test, removed with everything in it afterwards, and
-// small helpers to make and read trees in it.
+// small helpers to make and read trees in it. Portable: the Windows tests use
+// it too.
 
 #include <filesystem>
 #include <map>
@@ -11,9 +12,12 @@ namespace ambrook::testing {
 
 namespace fs = std::filesystem;
 
+// A new folder, the user's alone, below the temporary folder; its name ends
+// with `name`. Removed with the platform layer's remove_tree, which leaves
+// the targets of links alone.
 class ScratchFolder {
  public:
-  ScratchFolder();
+  explicit ScratchFolder(const fs::path& name = "test");
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;
   ~ScratchFolder();

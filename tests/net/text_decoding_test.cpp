@@ -18,33 +18,29 @@ std::vector<std::uint8_t> bytes_of(std::string_view text) {
 TEST(EncodingForLabel, UsesTheStandardsLabels) {
   struct Case {
     std::string label;
-    std::optional<std::string_view> name;
+    std::optional<TextEncoding> encoding;
   };
   const Case cases[] = {
-      {"utf-8", "UTF-8"},
-      {" \tUnicode-1-1-UTF-8\n", "UTF-8"},
-      {"ISO-8859-1", "windows-1252"},
-      {"us-ascii", "windows-1252"},
-      {"latin2", "ISO-8859-2"},
-      {"iso-8859-9", "windows-1254"},
-      {"logical", "ISO-8859-8-I"},
-      {"gb2312", "GBK"},
-      {"windows-949", "EUC-KR"},
-      {"utf-16", "UTF-16LE"},
-      {"unicodefffe", "UTF-16BE"},
-      {"iso-2022-kr", "replacement"},
-      {"x-user-defined", "x-user-defined"},
+      {"utf-8", TextEncoding::kUtf8},
+      {" \tUnicode-1-1-UTF-8\n", TextEncoding::kUtf8},
+      {"ISO-8859-1", TextEncoding::kWindows1252},
+      {"us-ascii", TextEncoding::kWindows1252},
+      {"latin2", TextEncoding::kIso8859_2},
+      {"iso-8859-9", TextEncoding::kWindows1254},
+      {"logical", TextEncoding::kIso8859_8I},
+      {"gb2312", TextEncoding::kGbk},
+      {"windows-949", TextEncoding::kEucKr},
+      {"utf-16", TextEncoding::kUtf16Le},
+      {"unicodefffe", TextEncoding::kUtf16Be},
+      {"iso-2022-kr", TextEncoding::kReplacement},
+      {"x-user-defined", TextEncoding::kXUserDefined},
       {"utf-32", std::nullopt},
       {"utf 8", std::nullopt},
       {"", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    auto encoding = encoding_for_label(c.label);
-    ASSERT_EQ(encoding.has_value(), c.name.has_value());
-    if (encoding) {
-      EXPECT_EQ(encoding_name(*encoding), *c.name);
-    }
+    EXPECT_EQ(encoding_for_label(c.label), c.encoding);
   }
 }
 

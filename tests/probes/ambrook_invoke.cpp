@@ -4,6 +4,9 @@
 // one line: {"ok": VALUE} or {"err": VALUE}. By default the call comes from the
 // window "main" and the program's own page; --origin makes it a page loaded
 // from URL.
+// ambrook-invoke --folders
+// Prints the folders the commands install into, one a line: the OFX plug-in
+// folder, then the DCTL folder, so that scripts take them from the program.
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -13,9 +16,11 @@
 #include <string_view>
 
 #include "app/app_context.h"
+#include "dctl/install_folder.h"
 #include "dispatch/dispatch_command.h"
 #include "shell/call_router.h"
-#include "shell/opener/opener_plugin.h"
+#include "shell/opener/url_opener.h"
+#include "sys/platform.h"
 
 namespace {
 
@@ -42,14 +47,29 @@ class AnswerSlot {
 };
 
 int usage() {
-  std::fputs("usage: ambrook-invoke [--window LABEL] [--origin URL] COMMAND [JSON | --bytes]\n",
-             stderr);
+  std::fputs(
+      "usage: ambrook-invoke [--window LABEL] [--origin URL] COMMAND [JSON | --bytes]\n"
+      "       ambrook-invoke --folders\n",
+      stderr);
   return 2;
+}
+
+int print_folders() {
+  for (const auto& folder : {ambrook::sys::OFX_PLUGIN_FOLDER, ambrook::dctl_install_folder()}) {
+    auto text = ambrook::sys::path_to_utf8(folder);
+    if (!text) {
+      std::fprintf(stderr, "ambrook-invoke: %s\n", text.error().c_str());
+      return 1;
+    }
+    std::puts(text->c_str());
+  }
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "--folders") return print_folders();
   ambrook::CallOrigin origin;
   origin.window_label = origin.webview_label = "main";
   int next = 1;
@@ -85,7 +105,7 @@ int main(int argc, char** argv) {
       [&slot](ambrook::ReplyOutcome outcome) { slot.put(std::move(outcome)); });
   ambrook::AppContext context = ambrook::build_app_context();
   ambrook::PluginTable plugins;
-  plugins.push_back(ambrook::make_opener_plugin());
+  plugins.push_back(ambrook::make_url_opener());
   ambrook::route_page_call(std::move(call), origin, *context.access_rules, plugins,
                            ambrook::dispatch_command);
   nlohmann::json line;

@@ -10,7 +10,7 @@
 #include "shell/gtk/app_window.h"
 #include "shell/gtk/compat.h"
 #include "shell/gtk/page_scheme.h"
-#include "shell/opener/opener_plugin.h"
+#include "shell/opener/url_opener.h"
 #include "shell/script_api.h"
 
 namespace ambrook::gtk {
@@ -88,7 +88,7 @@ class BridgeTest : public testing::Test {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
     shell_ = new ShellState;
     shell_->command_handler = [](CommandCall call) { return handle(seen_, std::move(call)); };
-    shell_->plugins.push_back(make_opener_plugin([](std::string_view url) {
+    shell_->plugins.push_back(make_url_opener([](std::string_view url) {
       opened_.emplace_back(url);
       return std::expected<void, std::string>();
     }));

@@ -22,10 +22,10 @@ bool context_matches(const ExecutionContext& context, const PageOrigin& origin) 
 
 }  // namespace
 
-AccessAuthority::AccessAuthority(ManifestTable manifests, WindowCapability capability)
-    : manifests_(std::move(manifests)), capability_(std::move(capability)) {}
+AccessAuthority::AccessAuthority(WindowCapability capability)
+    : capability_(std::move(capability)) {}
 
-std::optional<std::vector<AllowedCommandEntry>> AccessAuthority::find_locked(
+std::optional<std::vector<AllowedCommandEntry>> AccessAuthority::find_allowed_entries(
     std::string_view key, std::string_view window_label, std::string_view webview_label,
     const PageOrigin& origin) const {
   if (capability_.denied_commands.contains(key)) return std::nullopt;
@@ -43,28 +43,20 @@ std::optional<std::vector<AllowedCommandEntry>> AccessAuthority::find_locked(
   return matching;
 }
 
-std::optional<std::vector<AllowedCommandEntry>> AccessAuthority::find_allowed_entries(
-    std::string_view key, std::string_view window_label, std::string_view webview_label,
-    const PageOrigin& origin) const {
-  std::lock_guard lock(mutex_);
-  return find_locked(key, window_label, webview_label, origin);
-}
-
 AccessDecision AccessAuthority::check_command_access(std::string_view key,
                                                      std::string_view window_label,
                                                      std::string_view webview_label,
                                                      const PageOrigin& origin) const {
-  std::lock_guard lock(mutex_);
   AccessDecision decision;
   if (!key.starts_with(kPluginPrefix)) {
     // The program's own commands: without rules of their own only the origin decides.
     bool allowed = capability_.own_command_rules
-                       ? find_locked(key, window_label, webview_label, origin).has_value()
+                       ? find_allowed_entries(key, window_label, webview_label, origin).has_value()
                        : origin.local;
     if (allowed) decision.route = AccessDecision::Route::kHandler;
     return decision;
   }
-  auto entries = find_locked(key, window_label, webview_label, origin);
+  auto entries = find_allowed_entries(key, window_label, webview_label, origin);
   if (!entries) return decision;
   std::string_view rest = key.substr(kPluginPrefix.size());
   auto bar = rest.find('|');
@@ -76,27 +68,15 @@ AccessDecision AccessAuthority::check_command_access(std::string_view key,
 }
 
 std::optional<ComponentScope> AccessAuthority::global_scope(std::string_view component) const {
-  std::lock_guard lock(mutex_);
   auto scope = capability_.global_scopes.find(component);
   if (scope == capability_.global_scopes.end()) return std::nullopt;
   return scope->second;
 }
 
 std::optional<ComponentScope> AccessAuthority::command_scope(std::uint64_t scope_key) const {
-  std::lock_guard lock(mutex_);
   auto scope = capability_.command_scopes.find(scope_key);
   if (scope == capability_.command_scopes.end()) return std::nullopt;
   return scope->second;
-}
-
-ManifestTable AccessAuthority::manifests() const {
-  std::lock_guard lock(mutex_);
-  return manifests_;
-}
-
-WindowCapability AccessAuthority::capability() const {
-  std::lock_guard lock(mutex_);
-  return capability_;
 }
 
 std::unique_ptr<AccessAuthority> build_access_authority() {
@@ -104,7 +84,7 @@ std::unique_ptr<AccessAuthority> build_access_authority() {
   auto capability = resolve_access_grant(manifests, program_access_grant());
   if (!capability)
     throw std::logic_error("the access grant does not resolve: " + capability.error());
-  return std::make_unique<AccessAuthority>(std::move(manifests), std::move(*capability));
+  return std::make_unique<AccessAuthority>(std::move(*capability));
 }
 
 }  // namespace ambrook

@@ -4,7 +4,6 @@
 #include <expected>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -56,13 +55,11 @@ struct AccessDecision {
 };
 
 // The command access rules that the shell consults on every page call: the
-// manifests they came from and the resolved tables, fixed once built. Every
-// reader takes the one lock for its lookup only and returns copies, so any
-// thread may ask and no lock is held while a command runs.
+// tables resolved from the manifests, fixed once built, so any thread may ask.
 class AccessAuthority {
  public:
   AccessAuthority() = default;  // no rules: every built-in call is refused
-  AccessAuthority(ManifestTable manifests, WindowCapability capability);
+  explicit AccessAuthority(WindowCapability capability);
 
   // The check of one page call with the key as sent.
   AccessDecision check_command_access(std::string_view key, std::string_view window_label,
@@ -78,17 +75,7 @@ class AccessAuthority {
   std::optional<ComponentScope> global_scope(std::string_view component) const;
   std::optional<ComponentScope> command_scope(std::uint64_t scope_key) const;
 
-  ManifestTable manifests() const;
-  WindowCapability capability() const;
-
  private:
-  std::optional<std::vector<AllowedCommandEntry>> find_locked(std::string_view key,
-                                                              std::string_view window_label,
-                                                              std::string_view webview_label,
-                                                              const PageOrigin& origin) const;
-
-  mutable std::mutex mutex_;
-  ManifestTable manifests_;
   WindowCapability capability_;
 };
 

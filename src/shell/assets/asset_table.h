@@ -61,9 +61,6 @@ class AssetTable {
   // The global digests followed by those of the HTML file with this key.
   std::vector<PolicyHash> policy_hashes(std::string_view key) const;
 
-  // The shell calls this once at start; the table needs no set-up.
-  void start_up() const {}
-
  private:
   const EmbeddedAsset* find(std::string_view key) const;
 

@@ -6,7 +6,7 @@
 #include <random>
 
 #include "shell/assets/mime_type.h"
-#include "text/percent_decode.h"
+#include "text/percent_coding.h"
 #include "text/utf8.h"
 
 namespace ambrook {

@@ -8,8 +8,8 @@
 #include "shell/page_call.h"
 #include "shell/page_origin.h"
 #include "shell/runtime.h"
-#include "shell/win32/wide_text.h"
 #include "sys/platform.h"
+#include "sys/windows_text.h"
 
 namespace ambrook::win32 {
 namespace {
@@ -97,7 +97,7 @@ std::expected<std::unique_ptr<AppWindow>, std::string> AppWindow::create(
   DWORD style = window_style(settings);
   RECT frame{0, 0, pixels(settings.width), pixels(settings.height)};
   AdjustWindowRectEx(&frame, style, FALSE, 0);
-  std::wstring title = to_wide(settings.title);
+  std::wstring title = sys::to_wide(settings.title);
   // The window procedure takes ownership of the handle when the window is made.
   if (!CreateWindowExW(0, kWindowClass, title.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
                        frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,

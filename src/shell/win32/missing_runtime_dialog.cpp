@@ -3,8 +3,8 @@
 #include <commctrl.h>
 #include <fmt/format.h>
 
-#include "shell/win32/wide_text.h"
 #include "sys/platform.h"
+#include "sys/windows_text.h"
 
 namespace ambrook::win32 {
 namespace {
@@ -37,7 +37,8 @@ HRESULT CALLBACK on_notification(HWND dialog, UINT notification, WPARAM, LPARAM 
       if (hooks.open_link) {
         hooks.open_link(url);
       } else {
-        (void)sys::open_with_default_program(to_utf8(url));  // nothing more to do when it fails
+        (void)sys::open_with_default_program(
+            sys::to_utf8(url));  // nothing more to do when it fails
       }
       break;
     }

@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "scratch_folder.h"
+#include "sys/platform.h"
+#include "windows_files.h"
+
+namespace ambrook::sys {
+namespace {
+
+using test::read_file;
+using TestFolder = testing::ScratchFolder;
+using test::write_file;
+
+// Batch text for a folder path: "%" doubled, as cmd.exe reads "%%" in a batch file as "%".
+std::string batch_text_of(const fs::path& path) {
+  std::string text = path_to_utf8(path).value();
+  std::string doubled;
+  for (char c : text) doubled += c == '%' ? std::string("%%") : std::string(1, c);
+  return doubled;
+}
+
+TEST(ElevatedScript, RunsTheBatchFromAnyFolderAndGivesItsExitCode) {
+  TestFolder out(L"out");
+  for (const wchar_t* name : {L"plain", L"with space", L"Jos\u00E9", L"50% off"}) {
+    TestFolder folder(name);
+    for (long exit_code : {0L, 3L}) {
+      SCOPED_TRACE(path_to_utf8(folder.path()).value() + ", exit code " +
+                   std::to_string(exit_code));
+      fs::path batch = folder / L"install_ofx.bat";
+      // The lines name only the ASCII folder `out`, so that they read the same in any code page.
+      write_file(batch, "@echo off\necho ran>\"" + batch_text_of(out / L"ran.txt") +
+                            "\"\nexit /b " + std::to_string(exit_code) + "\n");
+      DeleteFileW((out / L"ran.txt").c_str());
+
+      ElevatedRun run = run_elevated_script(batch);
+      EXPECT_EQ(run.outcome, ElevatedRun::Outcome::kEnded);
+      EXPECT_EQ(run.exit_code, exit_code);
+      EXPECT_TRUE(read_file(out / L"ran.txt").starts_with("ran"));
+    }
+  }
+}
+
+TEST(ElevatedScript, AMissingBatchEndsWithAFailure) {
+  TestFolder folder;
+  ElevatedRun run = run_elevated_script(folder / L"missing.bat");
+  EXPECT_EQ(run.outcome, ElevatedRun::Outcome::kEnded);
+  EXPECT_NE(run.exit_code, 0);
+}
+
+}  // namespace
+}  // namespace ambrook::sys

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The Windows program under Wine on the virtual display, with a window manager:
+#   program_test.sh WINE PROGRAM FAILING_CONTEXT_BUILD SCREENSHOT
+# The Wine prefix and its settings come from the environment; the programs are copied to C:\
+# and started from there. The screenshot shows the dialog of the missing WebView2 runtime.
+set -uo pipefail
+wine=$1 program=$2 failing_context=$3 screenshot=$4
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+drive_c=$WINEPREFIX/drive_c
+mkdir -p "$drive_c/ambrook-tests"
+cp "$program" "$failing_context" "$drive_c/ambrook-tests/"
+windows_path() { echo "C:\\ambrook-tests\\$(basename "$1")"; }
+
+# Starts the Windows program in the background from C:\, its standard error into the file.
+start() { (cd "$drive_c" && exec "$wine" "$(windows_path "$1")" 2>"$2") & }
+
+# Polls for a visible window with the title (30 s at most); prints its id.
+find_window() {
+  for _ in $(seq 300); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits for the process to end (30 s at most) and sets status to its exit status.
+wait_for_end() {
+  for _ in $(seq 300); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$1" 2>/dev/null; then
+    kill -9 "$1"
+    status=timeout
+  else
+    wait "$1"
+    status=$?
+  fi
+}
+
+runtime_key='HKCU\Software\Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}'
+
+echo "Without the WebView2 runtime: the dialog, then status 101"
+start "$program" "$work/stderr"
+pid=$!
+if id=$(find_window Error); then
+  xdotool search --onlyvisible --name "^Ambrook Plugins\$" >/dev/null 2>&1 &&
+    fail "the program's window is shown behind the dialog"
+  sleep 1  # let the dialog paint
+  import -window root "$screenshot"
+  xdotool windowactivate --sync "$id" key Escape
+  wait_for_end $pid
+  [ "$status" = 101 ] || fail "after Esc the program ended with status $status"
+  grep -qx "Failed to setup app: could not find the WebView2 runtime" "$work/stderr" ||
+    fail "standard error: $(cat "$work/stderr")"
+else
+  fail "no dialog 'Error' appeared; standard error: $(cat "$work/stderr")"
+  kill $pid
+fi
+
+echo "With the runtime: no dialog, no web view of this build, status 101"
+"$wine" reg add "$runtime_key" /v pv /d 120.0.2210.91 /f >/dev/null 2>&1
+start "$program" "$work/stderr"
+wait_for_end $!
+[ "$status" = 101 ] || fail "with the runtime: status $status"
+grep -qx "Failed to setup app: this build holds no WebView2 web view" "$work/stderr" ||
+  fail "with the runtime: standard error: $(cat "$work/stderr")"
+"$wine" reg delete "$runtime_key" /f >/dev/null 2>&1
+
+echo "A context that fails: its fixed line, status 101"
+start "$failing_context" "$work/stderr"
+wait_for_end $!
+[ "$status" = 101 ] || fail "failing context: status $status"
+tail -n 1 "$work/stderr" | grep -qx "The generated application context failed during its creation." ||
+  fail "failing context: last line of standard error: $(tail -n 1 "$work/stderr")"
+grep -q "fatal error in thread 'create-generated-app-context'" "$work/stderr" ||
+  fail "failing context: no fatal-error report of the start-up thread: $(cat "$work/stderr")"
+
+[ "$failures" = 0 ] && echo "PASS: the Windows program" || exit 1

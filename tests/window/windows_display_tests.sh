@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# The Windows tests that need a display, on the virtual display that xvfb-run gives, with a
+# window manager: windows_display_tests.sh WINE BUILD_FOLDER
+# The Wine prefix and its settings come from the environment (scripts/windows-tests.sh).
+set -uo pipefail
+wine=$1 build=$2
+here=$(cd "$(dirname "$0")" && pwd)
+openbox --sm-disable >/dev/null 2>&1 &
+trap 'kill $(jobs -p) 2>/dev/null' EXIT
+for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+
+status=0
+timeout 600 "$wine" "$build/ambrook-window-tests.exe" --gtest_color=no || status=1
+if [ -f "$build/ambrook.exe" ]; then
+  "$here/program_windows_test.sh" "$wine" "$build/ambrook.exe" \
+    "$build/tests/ambrook-context-that-fails.exe" "$build/tests/missing-runtime-dialog.png" ||
+    status=1
+else
+  echo "skipped: ambrook.exe is not in this build (the Windows build lacks its libraries)"
+fi
+exit $status
