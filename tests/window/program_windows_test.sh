@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # The Windows program under Wine on the virtual display, with a window manager:
-#   program_test.sh WINE PROGRAM FAILING_CONTEXT_BUILD SCREENSHOT
+#   program_windows_test.sh WINE PROGRAM FAILING_CONTEXT_BUILD SCREENSHOT
 # The Wine prefix and its settings come from the environment; the programs are copied to C:\
 # and started from there. The screenshot shows the dialog of the missing WebView2 runtime.
 set -uo pipefail
 wine=$1 program=$2 failing_context=$3 screenshot=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+wait_tenths=300  # Wine starts programs slowly
+. "$(dirname "$0")/program_helpers.sh"
 
 drive_c=$WINEPREFIX/drive_c
 mkdir -p "$drive_c/ambrook-tests"
@@ -17,28 +17,6 @@ windows_path() { echo "C:\\ambrook-tests\\$(basename "$1")"; }
 
 # Starts the Windows program in the background from C:\, its standard error into the file.
 start() { (cd "$drive_c" && exec "$wine" "$(windows_path "$1")" 2>"$2") & }
-
-# Polls for a visible window with the title (30 s at most); prints its id.
-find_window() {
-  for _ in $(seq 300); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-
-# Waits for the process to end (30 s at most) and sets status to its exit status.
-wait_for_end() {
-  for _ in $(seq 300); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$1" 2>/dev/null; then
-    kill -9 "$1"
-    status=timeout
-  else
-    wait "$1"
-    status=$?
-  fi
-}
 
 runtime_key='HKCU\Software\Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}'
 

@@ -5,9 +5,9 @@
 set -uo pipefail
 wine=$1 build=$2
 here=$(cd "$(dirname "$0")" && pwd)
-openbox --sm-disable >/dev/null 2>&1 &
+. "$here/program_helpers.sh"
 trap 'kill $(jobs -p) 2>/dev/null' EXIT
-for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+start_window_manager
 
 status=0
 timeout 600 "$wine" "$build/ambrook-window-tests.exe" --gtest_color=no || status=1
