@@ -18,6 +18,9 @@ windows_path() { echo "C:\\ambrook-tests\\$(basename "$1")"; }
 # Starts the Windows program in the background from C:\, its standard error into the file.
 start() { (cd "$drive_c" && exec "$wine" "$(windows_path "$1")" 2>"$2") & }
 
+# The standard error of the last run; the C run time writes its line breaks as CR LF.
+errors() { tr -d '\r' <"$work/stderr"; }
+
 runtime_key='HKCU\Software\Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}'
 
 echo "Without the WebView2 runtime: the dialog, then status 101"
@@ -31,10 +34,10 @@ if id=$(find_window Error); then
   xdotool windowactivate --sync "$id" key Escape
   wait_for_end $pid
   [ "$status" = 101 ] || fail "after Esc the program ended with status $status"
-  grep -qx "Failed to setup app: could not find the WebView2 runtime" "$work/stderr" ||
-    fail "standard error: $(cat "$work/stderr")"
+  errors | grep -qx "Failed to setup app: could not find the WebView2 runtime" ||
+    fail "standard error: $(errors)"
 else
-  fail "no dialog 'Error' appeared; standard error: $(cat "$work/stderr")"
+  fail "no dialog 'Error' appeared; standard error: $(errors)"
   kill $pid
 fi
 
@@ -43,17 +46,17 @@ echo "With the runtime: no dialog, no web view of this build, status 101"
 start "$program" "$work/stderr"
 wait_for_end $!
 [ "$status" = 101 ] || fail "with the runtime: status $status"
-grep -qx "Failed to setup app: this build holds no WebView2 web view" "$work/stderr" ||
-  fail "with the runtime: standard error: $(cat "$work/stderr")"
+errors | grep -qx "Failed to setup app: this build holds no WebView2 web view" ||
+  fail "with the runtime: standard error: $(errors)"
 "$wine" reg delete "$runtime_key" /f >/dev/null 2>&1
 
 echo "A context that fails: its fixed line, status 101"
 start "$failing_context" "$work/stderr"
 wait_for_end $!
 [ "$status" = 101 ] || fail "failing context: status $status"
-tail -n 1 "$work/stderr" | grep -qx "The generated application context failed during its creation." ||
-  fail "failing context: last line of standard error: $(tail -n 1 "$work/stderr")"
-grep -q "fatal error in thread 'create-generated-app-context'" "$work/stderr" ||
-  fail "failing context: no fatal-error report of the start-up thread: $(cat "$work/stderr")"
+errors | tail -n 1 | grep -qx "The generated application context failed during its creation." ||
+  fail "failing context: last line of standard error: $(errors | tail -n 1)"
+errors | grep -q "fatal error in thread 'create-generated-app-context'" ||
+  fail "failing context: no fatal-error report of the start-up thread: $(errors)"
 
 [ "$failures" = 0 ] && echo "PASS: the Windows program" || exit 1
