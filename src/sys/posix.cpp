@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <system_error>
 #include <utility>
 
@@ -210,10 +211,11 @@ ElevatedRun run_elevated_script(const fs::path& script) {
 
 std::expected<void, std::string> open_with_default_program(std::string_view url) {
   GError* error = nullptr;
-  if (g_app_info_launch_default_for_uri(std::string(url).c_str(), nullptr, &error)) return {};
-  std::string text = error != nullptr ? error->message : "unknown error";
-  g_clear_error(&error);
-  return std::unexpected(fmt::format("failed to open {}: {}", url, text));
+  bool opened = g_app_info_launch_default_for_uri(std::string(url).c_str(), nullptr, &error);
+  std::unique_ptr<GError, void (*)(GError*)> owned(error, g_error_free);
+  if (opened) return {};
+  return std::unexpected(
+      fmt::format("failed to open {}: {}", url, owned ? owned->message : "unknown error"));
 }
 
 SystemThread::SystemThread(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
