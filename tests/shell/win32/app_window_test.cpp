@@ -116,6 +116,7 @@ TEST_F(AppWindowTest, ShowsItsTitleAFixedClientAreaAndTheProgramsIcon) {
   HWND handle = window->handle();
   EXPECT_EQ(title_of(handle), L"Ambrook Plugins");
   EXPECT_TRUE(IsWindowVisible(handle));
+  EXPECT_EQ(GetForegroundWindow(), handle) << "the window did not take the focus";
   EXPECT_FALSE(IsZoomed(handle));
 
   RECT client{};
