@@ -13,8 +13,8 @@ status=0
 timeout 600 "$wine" "$build/ambrook-window-tests.exe" --gtest_color=no || status=1
 if [ -f "$build/ambrook.exe" ]; then
   "$here/program_windows_test.sh" "$wine" "$build/ambrook.exe" \
-    "$build/tests/ambrook-context-that-fails.exe" "$build/tests/missing-runtime-dialog.png" ||
-    status=1
+    "$build/tests/ambrook-fake-web-view.exe" "$build/tests/ambrook-context-that-fails.exe" \
+    "$build/tests" || status=1
 else
   echo "skipped: ambrook.exe is not in this build (the Windows build lacks its libraries)"
 fi

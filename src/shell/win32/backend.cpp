@@ -1,13 +1,13 @@
-// The Win32 window backend. Its web views are those of a WebView2Maker.
+// The Win32 window backend.
 #include "shell/backend.h"
 
 #include "shell/win32/app_window.h"
-#include "shell/win32/webview2_maker.h"
+#include "shell/win32/program_web_views.h"
 
 namespace ambrook::backend {
 
 struct Session {
-  win32::WebView2Maker web_views;
+  win32::WebViewMaker& web_views = win32::program_web_views();
 };
 
 std::expected<Session*, std::string> open_display() {
