@@ -15,6 +15,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libcpp-httplib-dev openssl
   xvfb xauth xdotool x11-utils openbox imagemagick fonts-dejavu-core dbus-x11 at-spi2-core
   chromium util-linux iproute2 ca-certificates
+  # fuzz targets (clang 19 reads GCC 12's std::expected; clang 14 cannot)
+  clang-19 libclang-rt-19-dev
   # Windows build and its tests
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine
 )

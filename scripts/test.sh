@@ -5,3 +5,10 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+
+# Again with AddressSanitizer and UBSan: the tests but those of the window, the page in Chromium,
+# the program's end-to-end run and the Windows build; then each fuzz target briefly.
+bash scripts/build-sanitized.sh ambrook_unit_tests
+UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build/sanitize --output-on-failure -j "$(nproc)" \
+  -E '^(window\..*|page_tests|program_e2e|windows_tests)$'
+bash scripts/fuzz.sh 20

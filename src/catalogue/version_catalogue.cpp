@@ -8,8 +8,9 @@
 namespace ambrook {
 
 std::expected<std::vector<PluginVersion>, std::string> fetch_version_catalogue(
-    std::string_view server_url, std::string_view platform, const Credentials& credentials) {
-  auto response = send_get(derive_manifest_url(server_url, platform), credentials);
+    std::string_view server_url, std::string_view platform, const Credentials& credentials,
+    const TransferLimits& limits) {
+  auto response = send_get(derive_manifest_url(server_url, platform), credentials, limits);
   if (!response) {
     return std::unexpected(fmt::format("Failed to fetch versions: {}", response.error()));
   }

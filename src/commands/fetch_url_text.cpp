@@ -10,7 +10,7 @@ CommandResult run_fetch_url_text(const CommandPayload& args) {
   if (!url) return std::unexpected(url.error());
 
   // No credentials of its own: only those written into the URL are sent.
-  auto response = send_get(std::move(*url), {});
+  auto response = send_get(std::move(*url), {}, TEXT_LIMITS);
   if (!response) return std::unexpected("Failed to fetch URL: " + response.error());
   auto text = read_body_text(*response);
   if (!text) return std::unexpected("Failed to read response: " + text.error());

@@ -14,14 +14,19 @@ CommandResult run_install_ofx(const CommandPayload& args) {
   auto request = take_file_request_args(args, kName);
   if (!request) return std::unexpected(request.error());
 
-  auto archive =
-      download_archive({request->server_url, request->filename, std::move(request->credentials)});
-  if (!archive) return std::unexpected(archive.error());
   auto temp = sys::user_temp_folder();
   if (!temp)
     return std::unexpected(fmt::format("Failed to create temp directory: {}", temp.error()));
-  return install_archive(*archive, *temp / sys::path_from_utf8(TEMP_INSTALL_FOLDER_NAME),
-                         sys::OFX_PLUGIN_FOLDER, request->filename, sys::run_elevated_script);
+  const auto temp_folder = *temp / sys::path_from_utf8(TEMP_INSTALL_FOLDER_NAME);
+  // Held from before the download to the end, so that a second install is answered at once.
+  auto lock = lock_install(temp_folder);
+  if (!lock) return std::unexpected(lock.error());
+
+  auto archive =
+      download_archive({request->server_url, request->filename, std::move(request->credentials)});
+  if (!archive) return std::unexpected(archive.error());
+  return install_archive(*archive, temp_folder, sys::OFX_PLUGIN_FOLDER, request->filename,
+                         sys::run_elevated_script);
 }
 
 }  // namespace ambrook

@@ -12,8 +12,8 @@
 namespace ambrook {
 
 std::expected<std::vector<std::string>, std::string> fetch_dctl_listing(
-    const std::string& server_url, const Credentials& credentials) {
-  auto response = send_get(server_url, credentials);
+    const std::string& server_url, const Credentials& credentials, const TransferLimits& limits) {
+  auto response = send_get(server_url, credentials, limits);
   if (!response)
     return std::unexpected(fmt::format("Failed to fetch versions: {}", response.error()));
   auto body = read_body_text(*response);
@@ -24,11 +24,12 @@ std::expected<std::vector<std::string>, std::string> fetch_dctl_listing(
 std::expected<std::string, std::string> install_dctl_file(const std::string& server_url,
                                                           const std::string& filename,
                                                           const Credentials& credentials,
-                                                          const std::filesystem::path& folder) {
+                                                          const std::filesystem::path& folder,
+                                                          const TransferLimits& limits) {
   if (auto checked = check_dctl_file_name(filename); !checked)
     return std::unexpected(checked.error());
 
-  auto response = send_get(join_file_url(server_url, filename), credentials);
+  auto response = send_get(join_file_url(server_url, filename), credentials, limits);
   if (!response)
     return std::unexpected(fmt::format("Failed to download file: {}", response.error()));
   auto bytes = read_body_bytes(*response);

@@ -1,9 +1,9 @@
 #pragma once
 
 // The bodies of the commands fetch_versions and install_dctl. Each makes one
-// GET request with a client of its own and blocks its thread until the body
-// has arrived; called on a worker thread of the command tasks. Calls share
-// nothing.
+// GET request with a client of its own, within the transfer limits (a listing
+// and a DCTL file are texts), and blocks its thread until the body has
+// arrived; called on a worker thread of the command tasks. Calls share nothing.
 
 #include <expected>
 #include <filesystem>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "net/credentials.h"
+#include "net/http_client.h"
 
 namespace ambrook {
 
@@ -19,7 +20,8 @@ namespace ambrook {
 // "Failed to fetch versions: {}" or "Failed to read response: {}" (the client
 // error), or with the listing's failure.
 std::expected<std::vector<std::string>, std::string> fetch_dctl_listing(
-    const std::string& server_url, const Credentials& credentials);
+    const std::string& server_url, const Credentials& credentials,
+    const TransferLimits& limits = TEXT_LIMITS);
 
 // Downloads the file name, percent-encoded, from the server folder and writes
 // the body, whatever the response's status, to folder/filename: the folder is
@@ -29,9 +31,8 @@ std::expected<std::vector<std::string>, std::string> fetch_dctl_listing(
 // "Failed to download file: {}", "Failed to read file data: {}" (the client
 // error), "Failed to create Ambrook directory: {}", "Failed to write DCTL file: {}"
 // (the system's error text) or the refusal; nothing written is removed.
-std::expected<std::string, std::string> install_dctl_file(const std::string& server_url,
-                                                          const std::string& filename,
-                                                          const Credentials& credentials,
-                                                          const std::filesystem::path& folder);
+std::expected<std::string, std::string> install_dctl_file(
+    const std::string& server_url, const std::string& filename, const Credentials& credentials,
+    const std::filesystem::path& folder, const TransferLimits& limits = TEXT_LIMITS);
 
 }  // namespace ambrook

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <ranges>
+#include <utility>
 
 #include "install/install_script.h"
 #include "installed/plugin_bundle.h"
@@ -12,6 +13,24 @@ namespace ambrook {
 namespace {
 
 namespace fs = std::filesystem;
+using Cause = sys::FileError::Cause;
+using Outcome = DirectInstall::Outcome;
+
+// Beside the installed bundle during a swap. Neither name ends in ".ofx.bundle", so no host
+// loads them as plug-ins.
+constexpr std::string_view kStagingSuffix = ".ambrook-staging";
+constexpr std::string_view kReplacedSuffix = ".ambrook-previous";
+
+fs::path beside(const fs::path& bundle, std::string_view suffix) {
+  fs::path path = bundle;
+  path += sys::path_from_utf8(suffix);
+  return path;
+}
+
+std::string text_of(const fs::path& path) {
+  auto text = sys::path_to_utf8(path);
+  return text ? *text : path.string();
+}
 
 // Whether `folder` holds a folder (not a link) of that name.
 bool holds_folder(const fs::path& folder, const fs::path& name) {
@@ -21,16 +40,61 @@ bool holds_folder(const fs::path& folder, const fs::path& name) {
          });
 }
 
+// Creates the folder and its missing parents one by one, so that a refusal is told apart.
+std::expected<void, sys::FileError> create_with_parents(const fs::path& folder) {
+  if (sys::path_exists(folder)) return {};
+  const fs::path parent = folder.parent_path();
+  if (!parent.empty() && parent != folder) {
+    if (auto made = create_with_parents(parent); !made) return made;
+  }
+  return sys::create_folder(folder);
+}
+
+// The failure with its text naming what could not be done to which path.
+sys::FileError named(std::string_view action, const fs::path& path, const sys::FileError& error) {
+  return {error.cause, fmt::format("could not {} {}: {}", action, text_of(path), error.text)};
+}
+
+std::string in_use_text(const fs::path& file) {
+  return fmt::format(
+      "Failed to install: the plug-in is in use: {} cannot be moved or removed. Close the "
+      "programs that use it and try again.",
+      text_of(file));
+}
+
+std::string unchanged_text(std::string_view detail) {
+  return fmt::format("Failed to install: {}; the installed plug-in is unchanged", detail);
+}
+
+DirectInstall refused() { return {Outcome::kRefused, {}}; }
+DirectInstall failed(std::string error) { return {Outcome::kFailed, std::move(error)}; }
+
+// A step before the swap failed: a refusal may be overcome by the install script.
+DirectInstall before_swap(const sys::FileError& error) {
+  return error.cause == Cause::kRefused ? refused() : failed(unchanged_text(error.text));
+}
+
+// `path`, the installed bundle or an earlier one beside it, could not be moved or removed.
+DirectInstall stuck(const fs::path& path, const sys::FileError& error) {
+  if (auto held = sys::find_file_in_use(path)) return failed(in_use_text(*held));
+  if (error.cause == Cause::kInUse) return failed(in_use_text(path));
+  return before_swap(error);
+}
+
 std::expected<InstallScriptPaths, std::string> script_paths(const fs::path& ofx_folder,
                                                             const fs::path& destination,
                                                             const fs::path& source) {
-  auto source_text = sys::path_to_utf8(source);
-  if (!source_text) return std::unexpected(source_text.error());
-  auto destination_text = sys::path_to_utf8(destination);
-  if (!destination_text) return std::unexpected(destination_text.error());
-  auto ofx_text = sys::path_to_utf8(ofx_folder);
-  if (!ofx_text) return std::unexpected(ofx_text.error());
-  return InstallScriptPaths{*ofx_text, *destination_text, *source_text};
+  InstallScriptPaths paths;
+  for (auto [path, text] :
+       {std::pair{source, &paths.source_bundle}, std::pair{destination, &paths.destination_bundle},
+        std::pair{ofx_folder, &paths.ofx_folder},
+        std::pair{beside(destination, kStagingSuffix), &paths.staging_bundle},
+        std::pair{beside(destination, kReplacedSuffix), &paths.replaced_bundle}}) {
+    auto converted = sys::path_to_utf8(path);
+    if (!converted) return std::unexpected(converted.error());
+    *text = std::move(*converted);
+  }
+  return paths;
 }
 
 std::string success_text(std::string_view filename) {
@@ -39,7 +103,9 @@ std::string success_text(std::string_view filename) {
 }
 
 std::expected<std::string, std::string> elevated_outcome(const sys::ElevatedRun& run,
-                                                         std::string_view filename) {
+                                                         std::string_view filename,
+                                                         const fs::path& destination,
+                                                         const InstallScriptPaths& paths) {
   switch (run.outcome) {
     case sys::ElevatedRun::Outcome::kRefusedByUser:
       return std::unexpected("Installation cancelled by user");
@@ -50,35 +116,97 @@ std::expected<std::string, std::string> elevated_outcome(const sys::ElevatedRun&
     case sys::ElevatedRun::Outcome::kEnded:
       break;
   }
-  if (run.exit_code != 0) {
-    return std::unexpected(
-        fmt::format("Failed to install: the install script ended with status {}", run.exit_code));
+  switch (run.exit_code) {
+    case 0:
+      return success_text(filename);
+    case kScriptNotCopied:
+      return std::unexpected(unchanged_text("the install script could not copy the new bundle"));
+    case kScriptInUse:
+      return std::unexpected(in_use_text(sys::find_file_in_use(destination).value_or(destination)));
+    case kScriptMovedBack:
+      return std::unexpected(
+          unchanged_text("the install script could not move the new bundle into place"));
+    case kScriptNotMovedBack:
+      return std::unexpected(fmt::format(
+          "Failed to install: the install script could not move the new bundle into place, nor "
+          "the earlier bundle back: they are now {} and {}",
+          paths.staging_bundle, paths.replaced_bundle));
+    default:
+      return std::unexpected(
+          fmt::format("Failed to install: the install script ended with status {}", run.exit_code));
   }
-  return success_text(filename);
 }
 
 }  // namespace
 
-std::expected<void, std::string> copy_dir_recursive(const fs::path& source,
-                                                    const fs::path& target) {
-  if (auto created = sys::create_folders(target); !created) return created;
+std::expected<void, sys::FileError> copy_dir_recursive(const fs::path& source,
+                                                       const fs::path& target) {
+  if (auto created = create_with_parents(target); !created) {
+    return std::unexpected(named("create", target, created.error()));
+  }
   auto entries = sys::list_folder(source);
-  if (!entries) return std::unexpected(entries.error());
+  if (!entries) {
+    return std::unexpected(named("read", source, sys::FileError{Cause::kOther, entries.error()}));
+  }
   for (const sys::FolderEntry& entry : *entries) {
     const fs::path from = source / entry.name;
     const fs::path to = target / entry.name;
-    auto copied =
-        entry.is_folder ? copy_dir_recursive(from, to) : sys::copy_file_replacing(from, to);
-    if (!copied) return copied;
+    if (entry.is_folder) {
+      if (auto copied = copy_dir_recursive(from, to); !copied) return copied;
+    } else if (auto copied = sys::copy_file_replacing(from, to); !copied) {
+      return std::unexpected(named("write", to, copied.error()));
+    }
   }
   return {};
 }
 
-bool try_direct_install(const fs::path& ofx_folder, const fs::path& destination_bundle,
-                        const fs::path& source_bundle) {
-  if (!sys::create_folders(ofx_folder)) return false;
-  if (sys::path_exists(destination_bundle)) (void)sys::remove_tree(destination_bundle);
-  return copy_dir_recursive(source_bundle, destination_bundle).has_value();
+DirectInstall try_direct_install(const fs::path& ofx_folder, const fs::path& destination_bundle,
+                                 const fs::path& source_bundle) {
+  const fs::path staging = beside(destination_bundle, kStagingSuffix);
+  const fs::path replaced = beside(destination_bundle, kReplacedSuffix);
+
+  // Before the swap: the whole new bundle beside the installed one.
+  if (auto made = create_with_parents(ofx_folder); !made) {
+    return before_swap(named("create", ofx_folder, made.error()));
+  }
+  if (auto removed = sys::remove_tree(staging); !removed) {
+    return before_swap(named("remove", staging, removed.error()));
+  }
+  if (auto copied = copy_dir_recursive(source_bundle, staging); !copied) {
+    (void)sys::remove_tree(staging);
+    return before_swap(copied.error());
+  }
+  auto abandon = [&](DirectInstall outcome) {
+    (void)sys::remove_tree(staging);
+    return outcome;
+  };
+
+  // The swap. An earlier bundle left beside the installed one goes first.
+  if (auto removed = sys::remove_tree(replaced); !removed) {
+    return abandon(stuck(replaced, named("remove", replaced, removed.error())));
+  }
+  const bool installed_before = sys::path_exists(destination_bundle);
+  if (installed_before) {
+    if (auto held = sys::find_file_in_use(destination_bundle)) {
+      return abandon(failed(in_use_text(*held)));
+    }
+    if (auto moved = sys::move_path(destination_bundle, replaced); !moved) {
+      return abandon(stuck(destination_bundle, named("move", destination_bundle, moved.error())));
+    }
+  }
+  if (auto moved = sys::move_path(staging, destination_bundle); !moved) {
+    const sys::FileError error = named("move", staging, moved.error());
+    if (installed_before) {
+      if (auto back = sys::move_path(replaced, destination_bundle); !back) {
+        // Neither bundle is installed now; both stay where they are.
+        return failed(fmt::format("Failed to install: {}, nor the earlier bundle back from {}: {}",
+                                  error.text, text_of(replaced), back.error().text));
+      }
+    }
+    return abandon(before_swap(error));
+  }
+  (void)sys::remove_tree(replaced);
+  return {Outcome::kInstalled, {}};
 }
 
 std::optional<std::string> find_version_piece(std::string_view filename) {
@@ -110,10 +238,19 @@ std::expected<std::string, std::string> install_unpacked_bundle(const fs::path& 
     return std::unexpected(fmt::format("Failed to create install script: {}", written.error()));
   }
 
-  std::expected<std::string, std::string> result =
-      try_direct_install(ofx_folder, destination, source)
-          ? success_text(filename)
-          : elevated_outcome(launch(script), filename);
+  DirectInstall direct = try_direct_install(ofx_folder, destination, source);
+  std::expected<std::string, std::string> result;
+  switch (direct.outcome) {
+    case Outcome::kInstalled:
+      result = success_text(filename);
+      break;
+    case Outcome::kFailed:
+      result = std::unexpected(std::move(direct.error));
+      break;
+    case Outcome::kRefused:
+      result = elevated_outcome(launch(script), filename, destination, *paths);
+      break;
+  }
   // Nothing reads the folder any more: the elevated run has ended or never started.
   (void)sys::remove_tree(temp_folder);
   return result;

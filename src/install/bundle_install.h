@@ -21,16 +21,33 @@ using ElevatedLauncher = std::function<sys::ElevatedRun(const std::filesystem::p
 
 // Copies the source folder's tree into the target folder, creating it with its
 // parents. Folders that are links are copied as one file is, never followed.
-// The first failure ends the copy and is returned; what was copied stays.
-std::expected<void, std::string> copy_dir_recursive(const std::filesystem::path& source,
-                                                    const std::filesystem::path& target);
+// The first failure ends the copy and is returned, its text naming the path;
+// what was copied stays.
+std::expected<void, sys::FileError> copy_dir_recursive(const std::filesystem::path& source,
+                                                       const std::filesystem::path& target);
 
-// Creates the OFX folder, removes the destination bundle (a failed removal is
-// ignored) and copies the source bundle onto it. The cause of a failure is
-// not kept: a failure only selects the elevated install.
-bool try_direct_install(const std::filesystem::path& ofx_folder,
-                        const std::filesystem::path& destination_bundle,
-                        const std::filesystem::path& source_bundle);
+// How the direct install ended.
+struct DirectInstall {
+  enum class Outcome {
+    kInstalled,
+    kRefused,  // the system refused a step for want of rights: the install script may do it
+    kFailed,   // for another cause, given in `error`
+  };
+  Outcome outcome = Outcome::kFailed;
+  std::string error;  // kFailed: the command's error text
+};
+
+// Replaces the destination bundle by the source bundle with the program's own
+// rights, by a swap: copies the source into the staging bundle (beside the
+// destination, see InstallScriptPaths), moves the destination aside to the
+// replaced bundle, moves the staging bundle in, then removes the replaced one
+// (a failed removal is ignored; the next install removes it). A failure before
+// the swap removes the staging bundle and leaves the destination as it was; a
+// bundle of which another program holds a file is left alone, and the error
+// names the file.
+DirectInstall try_direct_install(const std::filesystem::path& ofx_folder,
+                                 const std::filesystem::path& destination_bundle,
+                                 const std::filesystem::path& source_bundle);
 
 // The first "_"-separated piece of the archive's file name that begins with
 // "v" ("Vornix_v1.2.0_Win.zip" gives "v1.2.0"), or none.
@@ -39,9 +56,9 @@ std::optional<std::string> find_version_piece(std::string_view filename);
 // Installs the bundle unpacked in `temp_folder` into `ofx_folder`: checks that
 // the bundle is there before the OFX folder is touched, writes the install
 // script, tries the direct install, and runs the script through `launch` only
-// when that failed. Removes `temp_folder` once the copy has ended or the
-// elevated run has been refused. Returns "Successfully installed Vornix {}" or
-// the command's error text.
+// when the system refused it. Removes `temp_folder` once the copy has ended or
+// the elevated run has been refused. Returns "Successfully installed Vornix {}"
+// or the command's error text.
 std::expected<std::string, std::string> install_unpacked_bundle(
     const std::filesystem::path& temp_folder, const std::filesystem::path& ofx_folder,
     std::string_view filename, const ElevatedLauncher& launch);

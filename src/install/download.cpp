@@ -8,9 +8,9 @@
 namespace ambrook {
 
 std::expected<std::vector<std::uint8_t>, std::string> download_archive(
-    const ArchiveRequest& request) {
+    const ArchiveRequest& request, const TransferLimits& limits) {
   auto response =
-      send_get(join_file_url(request.server_url, request.filename), request.credentials);
+      send_get(join_file_url(request.server_url, request.filename), request.credentials, limits);
   if (!response)
     return std::unexpected(fmt::format("Failed to download file: {}", response.error()));
   int status = response->status();

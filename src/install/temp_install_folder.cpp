@@ -2,15 +2,31 @@
 
 #include <fmt/format.h>
 
-#include "sys/platform.h"
-
 namespace ambrook {
 
-std::expected<void, std::string> prepare_temp_install_folder(const std::filesystem::path& folder) {
-  if (sys::path_exists(folder)) (void)sys::remove_tree(folder);
-  if (auto created = sys::create_folders(folder); !created) {
-    return std::unexpected(fmt::format("Failed to create temp directory: {}", created.error()));
+std::expected<sys::FileLock, std::string> lock_install(const std::filesystem::path& folder) {
+  const std::filesystem::path lock_file =
+      folder.parent_path() / sys::path_from_utf8(INSTALL_LOCK_NAME);
+  auto lock = sys::FileLock::try_lock(lock_file);
+  if (!lock) {
+    auto shown = sys::path_to_utf8(lock_file);
+    return std::unexpected(fmt::format("Failed to install: cannot take the install lock {}: {}",
+                                       shown ? *shown : lock_file.string(), lock.error()));
   }
+  if (!*lock) return std::unexpected("Failed to install: another install is running");
+  return std::move(**lock);
+}
+
+std::expected<void, std::string> prepare_temp_install_folder(const std::filesystem::path& folder) {
+  auto fail = [](std::string_view cause) {
+    return std::unexpected(fmt::format("Failed to create temp directory: {}", cause));
+  };
+  if (auto own = sys::check_private_folder(folder); !own) return fail(own.error());
+  (void)sys::remove_tree(folder);
+  if (auto parents = sys::create_folders(folder.parent_path()); !parents) {
+    return fail(parents.error());
+  }
+  if (auto created = sys::create_private_folder(folder); !created) return fail(created.error());
   return {};
 }
 

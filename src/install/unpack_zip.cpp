@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "install/entry_target.h"
+#include "install/zip_directory.h"
 #include "sys/platform.h"
 
 namespace ambrook {
@@ -30,6 +31,13 @@ std::string invalid(archive* reader) {
   return fmt::format("invalid Zip archive: {}", reader_text(reader));
 }
 
+constexpr std::string_view kUnsupportedMethod =
+    "Failed to read zip entry: unsupported Zip archive: Compression method not supported";
+
+bool names_unsupported_method(archive* reader) {
+  return reader_text(reader).starts_with("Unsupported ZIP compression method");
+}
+
 // The reader's text for a failed read of entry data.
 std::string data_failure(archive* reader) {
   if (reader_text(reader).starts_with("ZIP bad CRC")) return "Invalid checksum";
@@ -39,6 +47,12 @@ std::string data_failure(archive* reader) {
 std::string path_text(const fs::path& path) {
   auto text = sys::path_to_utf8(path);
   return text ? *text : path.string();
+}
+
+std::string_view link_target(archive_entry* entry) {
+  const char* target = archive_entry_symlink_utf8(entry);
+  if (target == nullptr) target = archive_entry_symlink(entry);
+  return target != nullptr ? target : "";
 }
 
 std::expected<void, std::string> write_data(archive* reader, sys::OutputFile& file,
@@ -52,15 +66,18 @@ std::expected<void, std::string> write_data(archive* reader, sys::OutputFile& fi
   }
 }
 
-std::expected<void, std::string> unpack_file(archive* reader, const fs::path& target,
+std::expected<void, std::string> write_text(sys::OutputFile& file, std::string_view text) {
+  return file.write(std::as_bytes(std::span(text.data(), text.size())));
+}
+
+std::expected<void, std::string> unpack_file(archive* reader, archive_entry* entry,
+                                             const fs::path& target,
                                              std::array<std::byte, 8192>& buffer) {
   // The first read tells an entry that cannot be opened (its compression
   // method is unknown) from one whose data fails later.
   la_ssize_t first = archive_read_data(reader, buffer.data(), buffer.size());
-  if (first == ARCHIVE_FAILED &&
-      reader_text(reader).starts_with("Unsupported ZIP compression method")) {
-    return std::unexpected(
-        "Failed to read zip entry: unsupported Zip archive: Compression method not supported");
+  if (first == ARCHIVE_FAILED && names_unsupported_method(reader)) {
+    return std::unexpected(std::string(kUnsupportedMethod));
   }
   const fs::path parent = target.parent_path();
   if (!sys::path_exists(parent)) {
@@ -74,9 +91,12 @@ std::expected<void, std::string> unpack_file(archive* reader, const fs::path& ta
     return std::unexpected(
         fmt::format("Failed to create file {}: {}", path_text(target), file.error()));
   }
-  if (auto written = write_data(reader, *file, buffer, first); !written) {
-    return std::unexpected(fmt::format("Failed to write file: {}", written.error()));
-  }
+  // A link's stored data is its target text, which the reader gives apart from the data. It
+  // becomes the file's content: nothing is ever made a link, which could point anywhere.
+  auto written = archive_entry_filetype(entry) == AE_IFLNK
+                     ? write_text(*file, link_target(entry))
+                     : write_data(reader, *file, buffer, first);
+  if (!written) return std::unexpected(fmt::format("Failed to write file: {}", written.error()));
   return {};
 }
 
@@ -93,6 +113,7 @@ std::expected<void, std::string> unpack_entry(archive* reader, archive_entry* en
         "Failed to read zip entry: unsupported Zip archive: Password required to decrypt file");
   }
   const std::string_view name = raw_name;
+  if (name.empty()) return std::unexpected("Failed to read zip entry: an entry's name is empty");
   auto target = entry_target_path(folder, name);
   if (!target) return std::unexpected(fmt::format("Failed to read zip entry: {}", target.error()));
   if (is_directory_entry(name)) {
@@ -102,19 +123,29 @@ std::expected<void, std::string> unpack_entry(archive* reader, archive_entry* en
     }
     return {};
   }
-  return unpack_file(reader, *target, buffer);
+  if (*target == folder) {
+    return std::unexpected(
+        fmt::format("Failed to read zip entry: {} names the install folder itself", name));
+  }
+  return unpack_file(reader, entry, *target, buffer);
 }
 
 }  // namespace
 
 std::expected<void, std::string> unpack_zip(std::span<const std::uint8_t> bytes,
                                             const fs::path& folder) {
+  auto entries = check_central_directory(bytes);
+  if (!entries) return std::unexpected(fmt::format("Failed to read zip file: {}", entries.error()));
+  // The reader takes an archive without entries for none at all.
+  if (*entries == 0) return {};
   // libarchive converts entry names to the calling thread's locale: with UTF-8 there, UTF-8
   // names and code page 437 names both come out as UTF-8.
   sys::Utf8ThreadScope utf8;
   ArchiveReader reader(archive_read_new());
   if (!reader) return std::unexpected("Failed to read zip file: out of memory");
-  archive_read_support_format_zip(reader.get());
+  // Only through the central directory: the streaming reader would take the entries it finds
+  // in an archive whose directory is gone.
+  archive_read_support_format_zip_seekable(reader.get());
   // Names without the UTF-8 flag are in code page 437, the zip format's own.
   archive_read_set_options(reader.get(), "zip:hdrcharset=CP437");
   if (archive_read_open_memory(reader.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) {
@@ -125,8 +156,11 @@ std::expected<void, std::string> unpack_zip(std::span<const std::uint8_t> bytes,
     archive_entry* entry = nullptr;
     int status = archive_read_next_header(reader.get(), &entry);
     if (status == ARCHIVE_EOF) return {};
-    // The first header read also reads the central directory.
+    // The first header read also reads the central directory. A link's target is read with
+    // its header, so a method the reader cannot decompress there fails here.
     if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
+      if (names_unsupported_method(reader.get()))
+        return std::unexpected(std::string(kUnsupportedMethod));
       return std::unexpected(fmt::format("Failed to read zip {}: {}", first ? "file" : "entry",
                                          invalid(reader.get())));
     }

@@ -13,10 +13,14 @@ namespace ambrook {
 // Unpacks every entry, in the archive's order, below `folder` (which exists):
 // directory entries as folders, file entries as files (parents created, an
 // existing file truncated), the data copied through one 8192-byte buffer. An
-// entry whose target would leave `folder` is refused before anything is made
-// for it. The first failure ends the unpacking with the command's error text
-// ("Failed to read zip file: {}", "Failed to read zip entry: {}", ...); what was
-// unpacked before it stays. Blocks the calling thread.
+// entry stored as a link becomes a file that holds the link's target text;
+// nothing is made a link. An archive whose central directory cannot be read
+// whole is refused before anything is unpacked (check_central_directory); an
+// entry with an empty name, or whose target would leave `folder`, is refused
+// before anything is made for it. The first failure ends the unpacking with
+// the command's error text ("Failed to read zip file: {}", "Failed to read zip
+// entry: {}", ...); what was unpacked before it stays. Blocks the calling
+// thread.
 std::expected<void, std::string> unpack_zip(std::span<const std::uint8_t> archive,
                                             const std::filesystem::path& folder);
 

@@ -10,10 +10,14 @@
 namespace ambrook {
 namespace {
 
-// The whole file when it exists and is valid UTF-8.
+// Far more than a version file holds; a longer one is not read.
+constexpr std::size_t kMostVersionFileBytes = 1 << 20;
+
+// The whole file when it is a regular file of at most kMostVersionFileBytes
+// and valid UTF-8. The command runs on the window's thread: a FIFO or a device
+// in the bundle must neither block it nor feed it without end.
 std::optional<std::string> read_utf8_file(const std::filesystem::path& path) {
-  if (!sys::path_exists(path)) return std::nullopt;
-  auto content = sys::read_whole_file(path);
+  auto content = sys::read_regular_file(path, kMostVersionFileBytes);
   if (!content || !text::is_valid_utf8(*content)) return std::nullopt;
   return std::move(*content);
 }

@@ -12,7 +12,9 @@ namespace ambrook {
 
 // Sends a GET request for the URL with a client of its own, with Basic
 // authorisation when both credentials are present and non-empty, and waits
-// for the response (send_request). Fails with the client error's text.
-std::expected<HttpResponse, std::string> send_get(std::string url, const Credentials& credentials);
+// for the response within the limits (send_request). Fails with the client
+// error's text.
+std::expected<HttpResponse, std::string> send_get(std::string url, const Credentials& credentials,
+                                                  const TransferLimits& limits);
 
 }  // namespace ambrook

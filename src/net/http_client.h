@@ -9,6 +9,7 @@
 // the URL parsed, " for url (", the URL and ")". A password written into the
 // URL is left out of these texts.
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -28,6 +29,22 @@ inline constexpr std::string_view BROWSER_USER_AGENT =
 
 class HttpRequest;
 class HttpResponse;
+
+// What ends a transfer that would otherwise hang or fill the memory. A body
+// that grows past max_body_bytes is refused as it arrives; a transfer that
+// moves fewer than low_speed_bytes_per_second for low_speed_time in a row
+// (nothing at all included) ends, before the headers as after them.
+struct TransferLimits {
+  std::uint64_t max_body_bytes = 0;
+  std::chrono::seconds connect_time{30};  // to connect, the TLS handshake included
+  std::uint32_t low_speed_bytes_per_second = 1024;
+  std::chrono::seconds low_speed_time{60};
+};
+
+// A plug-in archive: up to 4 GiB.
+inline constexpr TransferLimits ARCHIVE_LIMITS{.max_body_bytes = std::uint64_t{4} << 30};
+// Every other body (texts, manifests, listings, DCTL files): up to 64 MiB.
+inline constexpr TransferLimits TEXT_LIMITS{.max_body_bytes = std::uint64_t{64} << 20};
 
 // Owns one transfer handle. A client whose handle could not be set up keeps
 // that failure; sending a request with it fails with the failure's text.
@@ -73,7 +90,8 @@ class HttpRequest {
   friend HttpRequest http_get(HttpClient& client, std::string url);
   friend void set_basic_auth(HttpRequest& request, std::string_view username,
                              std::string_view password);
-  friend std::expected<HttpResponse, std::string> send_request(HttpRequest request);
+  friend std::expected<HttpResponse, std::string> send_request(HttpRequest request,
+                                                               const TransferLimits& limits);
 };
 
 // A response whose status and headers have arrived. Its body is read once,
@@ -103,7 +121,8 @@ class HttpResponse {
   std::string body_error_;  // the display text when the body was cut off
   bool body_taken_ = false;
 
-  friend std::expected<HttpResponse, std::string> send_request(HttpRequest request);
+  friend std::expected<HttpResponse, std::string> send_request(HttpRequest request,
+                                                               const TransferLimits& limits);
   friend std::expected<std::vector<std::uint8_t>, std::string> read_body_bytes(
       HttpResponse& response);
 };
@@ -125,9 +144,13 @@ void apply_basic_auth(HttpRequest& request, const std::optional<std::string>& us
 
 // Sends the request and waits, blocking the calling thread, until the status
 // line and headers have arrived, redirects followed; the body is then read to
-// its end as well. Any status is a success here. Time limits: 30 s to connect,
-// and a transfer that moves no byte for 60 s ends; none on the whole transfer.
-std::expected<HttpResponse, std::string> send_request(HttpRequest request);
+// its end as well, within the limits (none on the whole transfer's time). Any
+// status is a success here. A transfer ended by the low-speed limit fails with
+// "transfer too slow (under {speed}/s for {time} s)": the send itself when no
+// headers had arrived, the body's read after them. A body past the size limit
+// fails the body's read with "response body larger than {size}".
+std::expected<HttpResponse, std::string> send_request(HttpRequest request,
+                                                      const TransferLimits& limits);
 
 // The whole body, decoded as text by the response's charset (UTF-8 by default);
 // fails when the body was cut off or has been read already.

@@ -18,8 +18,6 @@ namespace {
 
 constexpr int kSetupAttempts = 3;
 constexpr long kMaxRedirects = 10;
-constexpr long kConnectTimeoutSeconds = 30;
-constexpr long kStallSeconds = 60;  // a transfer that moves no byte for this long ends
 
 constexpr std::string_view kBuilderError = "builder error";
 constexpr std::string_view kSendError = "error sending request";
@@ -88,6 +86,28 @@ std::string client_error(std::string_view phrase, const std::string& url) {
   std::string text(phrase);
   if (!url.empty()) text.append(" for url (").append(display_url(url)).append(")");
   return text;
+}
+
+// A byte count in the largest binary unit that divides it: "4 GiB", "1 KiB", "1000 bytes".
+std::string size_text(std::uint64_t bytes) {
+  constexpr std::string_view kUnits[] = {"KiB", "MiB", "GiB", "TiB"};
+  if (bytes == 0 || bytes % 1024 != 0) return fmt::format("{} bytes", bytes);
+  std::size_t unit = 0;
+  bytes /= 1024;
+  while (unit + 1 < std::size(kUnits) && bytes % 1024 == 0) {
+    bytes /= 1024;
+    ++unit;
+  }
+  return fmt::format("{} {}", bytes, kUnits[unit]);
+}
+
+std::string too_slow_phrase(const TransferLimits& limits) {
+  return fmt::format("transfer too slow (under {}/s for {} s)",
+                     size_text(limits.low_speed_bytes_per_second), limits.low_speed_time.count());
+}
+
+std::string too_large_phrase(const TransferLimits& limits) {
+  return fmt::format("response body larger than {}", size_text(limits.max_body_bytes));
 }
 
 // Percent-encodes the bytes that the URL standard encodes after the host.
@@ -170,17 +190,21 @@ struct HeaderList {
 // What the callbacks gather during one transfer. Each response of a redirect
 // chain starts afresh; only the last one is kept.
 struct Transfer {
+  std::uint64_t body_limit = 0;  // the body is refused when it would grow past this
   int status = 0;
   std::vector<std::pair<std::string, std::string>> headers;
   std::vector<std::uint8_t> body;
   bool has_location = false;
   // The headers of the response that will be handed to the caller are complete.
   bool final_headers = false;
+  bool body_over_limit = false;
 
   void header_line(std::string_view line) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
     if (line.starts_with("HTTP/")) {
+      std::uint64_t limit = body_limit;
       *this = Transfer{};
+      body_limit = limit;
       std::size_t space = line.find(' ');
       if (space != std::string_view::npos) {
         std::string_view code = line.substr(space + 1, 3);
@@ -217,7 +241,12 @@ extern "C" std::size_t on_header(char* data, std::size_t size, std::size_t count
 
 extern "C" std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   try {
-    auto& body = static_cast<Transfer*>(user)->body;
+    auto& transfer = *static_cast<Transfer*>(user);
+    auto& body = transfer.body;
+    if (size * count > transfer.body_limit - body.size()) {
+      transfer.body_over_limit = true;
+      return 0;  // ends the transfer with a write error
+    }
     body.insert(body.end(), data, data + size * count);
     return size * count;
   } catch (...) {
@@ -271,7 +300,8 @@ void apply_basic_auth(HttpRequest& request, const std::optional<std::string>& us
   }
 }
 
-std::expected<HttpResponse, std::string> send_request(HttpRequest request) {
+std::expected<HttpResponse, std::string> send_request(HttpRequest request,
+                                                      const TransferLimits& limits) {
   if (!request.handle_) return std::unexpected(request.setup_error_);
   auto url = request_url(request.url_);
   if (!url) return std::unexpected(url.error());
@@ -283,6 +313,7 @@ std::expected<HttpResponse, std::string> send_request(HttpRequest request) {
     if (!headers.append(line)) return std::unexpected(client_error(kBuilderError, *url));
   }
   Transfer transfer;
+  transfer.body_limit = limits.max_body_bytes;
   curl_easy_setopt(curl, CURLOPT_URL, url->c_str());
   curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(curl, CURLOPT_USERAGENT, std::string(BROWSER_USER_AGENT).c_str());
@@ -292,9 +323,10 @@ std::expected<HttpResponse, std::string> send_request(HttpRequest request) {
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(curl, CURLOPT_UNRESTRICTED_AUTH, 0L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.connect_time.count()));
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT,
+                   static_cast<long>(limits.low_speed_bytes_per_second));
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.low_speed_time.count()));
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   // A proxy tunnel's own response must not count as the server's headers.
   curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
@@ -313,16 +345,26 @@ std::expected<HttpResponse, std::string> send_request(HttpRequest request) {
       (is_redirect_url_failure(code) && transfer.has_location)) {
     return std::unexpected(client_error(kRedirectError, response_url));
   }
+  // A timeout once the request has gone out is the low-speed limit; before, the connect limit.
+  long request_bytes = 0;
+  curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &request_bytes);
+  const bool too_slow = code == CURLE_OPERATION_TIMEDOUT && request_bytes > 0;
   // A connection that ends inside the headers is no response, whatever curl says.
   if (!transfer.final_headers) {
-    return std::unexpected(client_error(kSendError, response_url));
+    return std::unexpected(
+        client_error(too_slow ? too_slow_phrase(limits) : std::string(kSendError), response_url));
   }
   HttpResponse response;
   response.status_ = transfer.status;
   response.url_ = display_url(response_url);
   response.headers_ = std::move(transfer.headers);
   response.body_ = std::move(transfer.body);
-  if (code != CURLE_OK) response.body_error_ = client_error(kBodyError, response.url_);
+  if (code != CURLE_OK) {
+    response.body_error_ = client_error(transfer.body_over_limit ? too_large_phrase(limits)
+                                        : too_slow               ? too_slow_phrase(limits)
+                                                                 : std::string(kBodyError),
+                                        response.url_);
+  }
   return response;
 }
 

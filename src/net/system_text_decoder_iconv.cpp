@@ -105,6 +105,51 @@ struct IconvCloser {
   void operator()(void* cd) const noexcept { iconv_close(static_cast<iconv_t>(cd)); }
 };
 
+// Converts the bytes from the converter's initial state, handing each piece of
+// UTF-8 to `put(std::string_view)`.
+template <typename Put>
+void convert(iconv_t cd, const Converter& converter, std::span<const std::uint8_t> bytes,
+             Put&& put) {
+  auto put_char = [&](char32_t code_point) {
+    std::string encoded;
+    text::append_utf8(encoded, code_point);
+    put(std::string_view(encoded));
+  };
+  char* in = const_cast<char*>(reinterpret_cast<const char*>(bytes.data()));
+  std::size_t in_left = bytes.size();
+  char buffer[4096];
+  // Converts until the input is used up; a null input flushes a stateful converter.
+  auto step = [&](char** input, std::size_t* input_left) {
+    char* next = buffer;
+    std::size_t room = sizeof buffer;
+    std::size_t result = iconv(cd, input, input_left, &next, &room);
+    int error = result == static_cast<std::size_t>(-1) ? errno : 0;
+    put(std::string_view(buffer, static_cast<std::size_t>(next - buffer)));
+    return error;
+  };
+  while (in_left > 0) {
+    int error = step(&in, &in_left);
+    if (error == 0 || error == E2BIG) continue;
+    if (error == EINVAL) {  // an incomplete sequence at the end
+      put_char(text::REPLACEMENT_CHARACTER);
+      break;
+    }
+    // A malformed sequence. A single-byte encoding's byte in 0x80-0x9F that
+    // glibc leaves unmapped is the C1 control of that value, as in the standard.
+    auto byte = static_cast<std::uint8_t>(*in);
+    if (converter.single_byte && byte >= 0x80 && byte <= 0x9F) {
+      put_char(byte);
+    } else {
+      put_char(text::REPLACEMENT_CHARACTER);
+    }
+    std::size_t skip = std::min(converter.unit, in_left);
+    in += skip;
+    in_left -= skip;
+  }
+  while (step(nullptr, nullptr) == E2BIG) {
+  }
+}
+
 }  // namespace
 
 std::string decode_with_system_converter(TextEncoding encoding,
@@ -124,39 +169,14 @@ std::string decode_with_system_converter(TextEncoding encoding,
   }
   std::unique_ptr<void, IconvCloser> owner(cd);
 
-  char* in = const_cast<char*>(reinterpret_cast<const char*>(bytes.data()));
-  std::size_t in_left = bytes.size();
-  char buffer[4096];
-  // Converts until the input is used up; a null input flushes a stateful converter.
-  auto convert = [&](char** input, std::size_t* input_left) {
-    char* next = buffer;
-    std::size_t room = sizeof buffer;
-    std::size_t result = iconv(cd, input, input_left, &next, &room);
-    int error = result == static_cast<std::size_t>(-1) ? errno : 0;
-    out.append(buffer, static_cast<std::size_t>(next - buffer));
-    return error;
-  };
-  while (in_left > 0) {
-    int error = convert(&in, &in_left);
-    if (error == 0 || error == E2BIG) continue;
-    if (error == EINVAL) {  // an incomplete sequence at the end
-      text::append_utf8(out, text::REPLACEMENT_CHARACTER);
-      break;
-    }
-    // A malformed sequence. A single-byte encoding's byte in 0x80-0x9F that
-    // glibc leaves unmapped is the C1 control of that value, as in the standard.
-    auto byte = static_cast<std::uint8_t>(*in);
-    if (converter.single_byte && byte >= 0x80 && byte <= 0x9F) {
-      text::append_utf8(out, byte);
-    } else {
-      text::append_utf8(out, text::REPLACEMENT_CHARACTER);
-    }
-    std::size_t skip = std::min(converter.unit, in_left);
-    in += skip;
-    in_left -= skip;
-  }
-  while (convert(nullptr, nullptr) == E2BIG) {
-  }
+  // Two passes, the first only counting, so that the text is allocated once at
+  // its size: a growing string would hold up to twice that, and three times
+  // while it moves.
+  std::size_t size = 0;
+  convert(cd, converter, bytes, [&](std::string_view piece) { size += piece.size(); });
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+  out.reserve(size);
+  convert(cd, converter, bytes, [&](std::string_view piece) { out.append(piece); });
   return out;
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,12 +40,60 @@ std::expected<std::string, std::string> path_to_utf8(const fs::path& path);
 // The user's temporary folder.
 std::expected<fs::path, std::string> user_temp_folder();
 
+// A failed file operation, for callers that act on its cause.
+struct FileError {
+  enum class Cause {
+    kOther,
+    kRefused,  // refused for want of rights: access denied, not permitted, a read-only file system
+    kInUse,    // another program holds the file (Windows), or the system uses it (a mount point)
+  };
+  Cause cause = Cause::kOther;
+  std::string text;  // the system's error text
+};
+
 // Whether the path's metadata can be read, links followed.
 bool path_exists(const fs::path& path);
 // Creates the folder with all missing parents; success when it exists already.
 std::expected<void, std::string> create_folders(const fs::path& path);
-// Removes a file or a folder tree; links inside are removed, never followed.
-std::expected<void, std::string> remove_tree(const fs::path& path);
+// Creates one folder in a folder that exists; fails when anything is there already.
+std::expected<void, FileError> create_folder(const fs::path& path);
+// Removes a file or a folder tree; links inside are removed, never followed. A
+// missing path is success.
+std::expected<void, FileError> remove_tree(const fs::path& path);
+// Renames a file or folder within one file system; never copies. Nothing may be
+// at `to` (on POSIX an empty folder there is replaced).
+std::expected<void, FileError> move_path(const fs::path& from, const fs::path& to);
+// The first file or folder of the tree at `folder`, itself included, that
+// another program holds open so that it cannot be moved or removed (Windows);
+// none on POSIX, where open files never stop that.
+std::optional<fs::path> find_file_in_use(const fs::path& folder);
+
+// For the temporary install folder, which must be the user's own. On POSIX:
+// whether what is at `path` may be removed and made anew: not a link, owned by
+// the effective user, and writable by no one else; a failure names the path and
+// the cause. On Windows, where the user's temporary folder is private already,
+// always success.
+std::expected<void, std::string> check_private_folder(const fs::path& path);
+// Creates one folder, on POSIX with mode 0700; fails when anything is there.
+std::expected<void, std::string> create_private_folder(const fs::path& path);
+
+// An exclusive lock on a lock file, held until the owner is destroyed; the lock
+// file stays. Locks taken through two owners exclude each other, in one process
+// as across processes.
+class FileLock {
+ public:
+  // Creates the lock file when it is missing (never through a link) and takes
+  // the lock without waiting. None when another owner holds it.
+  static std::expected<std::optional<FileLock>, std::string> try_lock(const fs::path& path);
+  FileLock(FileLock&&) noexcept;
+  FileLock& operator=(FileLock&&) noexcept;
+  ~FileLock();
+
+ private:
+  struct Handle;
+  explicit FileLock(std::unique_ptr<Handle> handle);
+  std::unique_ptr<Handle> handle_;
+};
 
 struct FolderEntry {
   fs::path name;
@@ -56,10 +105,15 @@ std::expected<std::vector<FolderEntry>, std::string> list_folder(const fs::path&
 
 // Copies one file onto the target, replacing a file that is there. A link is
 // copied as the platform's one-file copy copies it.
-std::expected<void, std::string> copy_file_replacing(const fs::path& from, const fs::path& to);
+std::expected<void, FileError> copy_file_replacing(const fs::path& from, const fs::path& to);
 
 // Reads a whole file.
 std::expected<std::string, std::string> read_whole_file(const fs::path& path);
+// Reads a whole regular file of at most max_bytes, links followed, and never
+// blocks on what it finds: a folder, a FIFO, a device or any other kind of
+// file is refused before a byte is read, and so is a longer file.
+std::expected<std::string, std::string> read_regular_file(const fs::path& path,
+                                                          std::size_t max_bytes);
 // Creates or truncates the file and writes all bytes.
 std::expected<void, std::string> write_whole_file(const fs::path& path, std::string_view bytes);
 

@@ -5,12 +5,14 @@
 #include <locale.h>
 #include <pthread.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <system_error>
 #include <utility>
@@ -33,6 +35,7 @@ class ScopedFd {
   ~ScopedFd() { reset(); }
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
+  int release() { return std::exchange(fd_, -1); }
   void reset(int fd = -1) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
@@ -47,6 +50,24 @@ std::unexpected<std::string> failure(const std::error_code& ec) {
 }
 
 std::unexpected<std::string> last_failure() { return std::unexpected(last_error_text()); }
+
+FileError::Cause cause_of(int code) {
+  switch (code) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return FileError::Cause::kRefused;
+    case EBUSY:
+    case ETXTBSY:
+      return FileError::Cause::kInUse;
+    default:
+      return FileError::Cause::kOther;
+  }
+}
+
+std::unexpected<FileError> file_failure(int code) {
+  return std::unexpected(FileError{cause_of(code), error_text(code)});
+}
 
 // The install script runs as root: it and its folder must be the user's own,
 // not links, and not writable by others, so that no other user of a shared
@@ -67,6 +88,24 @@ void* run_body(void* argument) {
   return nullptr;
 }
 
+// Reads from the descriptor to its end; fails with EFBIG once past max_bytes.
+std::expected<std::string, std::string> read_to_end(int fd, std::size_t max_bytes) {
+  std::string content;
+  char buffer[8192];
+  for (;;) {
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return last_failure();
+    }
+    if (got == 0) return content;
+    if (static_cast<std::size_t>(got) > max_bytes - content.size()) {
+      return std::unexpected(error_text(EFBIG));
+    }
+    content.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
 }  // namespace
 
 struct SystemThread::Handle {
@@ -74,6 +113,10 @@ struct SystemThread::Handle {
 };
 
 struct OutputFile::Handle {
+  ScopedFd fd;
+};
+
+struct FileLock::Handle {
   ScopedFd fd;
 };
 
@@ -115,11 +158,61 @@ std::expected<void, std::string> create_folders(const fs::path& path) {
   return {};
 }
 
-std::expected<void, std::string> remove_tree(const fs::path& path) {
+std::expected<void, FileError> create_folder(const fs::path& path) {
+  if (::mkdir(path.c_str(), 0777) != 0) return file_failure(errno);
+  return {};
+}
+
+std::expected<void, FileError> remove_tree(const fs::path& path) {
   std::error_code ec;
   fs::remove_all(path, ec);
-  if (ec) return failure(ec);
+  if (ec) return file_failure(ec.value());
   return {};
+}
+
+std::expected<void, FileError> move_path(const fs::path& from, const fs::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return file_failure(errno);
+  return {};
+}
+
+std::optional<fs::path> find_file_in_use(const fs::path&) { return std::nullopt; }
+
+std::expected<void, std::string> check_private_folder(const fs::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT) return {};
+    return last_failure();
+  }
+  if (S_ISLNK(info.st_mode))
+    return std::unexpected(fmt::format("{} is a symbolic link", path.native()));
+  if (info.st_uid != ::geteuid()) {
+    return std::unexpected(fmt::format("{} belongs to another user", path.native()));
+  }
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    return std::unexpected(fmt::format("{} can be written by other users", path.native()));
+  }
+  return {};
+}
+
+std::expected<void, std::string> create_private_folder(const fs::path& path) {
+  if (::mkdir(path.c_str(), 0700) != 0) return last_failure();
+  return {};
+}
+
+FileLock::FileLock(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
+FileLock::FileLock(FileLock&&) noexcept = default;
+FileLock& FileLock::operator=(FileLock&&) noexcept = default;
+FileLock::~FileLock() = default;
+
+std::expected<std::optional<FileLock>, std::string> FileLock::try_lock(const fs::path& path) {
+  // flock locks belong to the open file, so two opens exclude each other in one process too.
+  ScopedFd fd(::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd.valid()) return last_failure();
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return std::optional<FileLock>();
+    return last_failure();
+  }
+  return std::optional<FileLock>(FileLock(std::make_unique<Handle>(Handle{std::move(fd)})));
 }
 
 std::expected<std::vector<FolderEntry>, std::string> list_folder(const fs::path& path) {
@@ -141,27 +234,60 @@ std::expected<std::vector<FolderEntry>, std::string> list_folder(const fs::path&
   }
 }
 
-std::expected<void, std::string> copy_file_replacing(const fs::path& from, const fs::path& to) {
-  std::error_code ec;
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-  if (ec) return failure(ec);
+std::expected<void, FileError> copy_file_replacing(const fs::path& from, const fs::path& to) {
+  // Copied here rather than by the library, whose copy reports a write cut short (a full disk)
+  // as an input/output error. Not blocking on opening, which a FIFO would do.
+  ScopedFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!in.valid()) return file_failure(errno);
+  struct stat info {};
+  if (::fstat(in.get(), &info) != 0) return file_failure(errno);
+  if (!S_ISREG(info.st_mode)) return file_failure(S_ISDIR(info.st_mode) ? EISDIR : ENOTSUP);
+  const mode_t mode = info.st_mode & 07777;
+  ScopedFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+  if (!out.valid() || ::fchmod(out.get(), mode) != 0) return file_failure(errno);
+  char buffer[65536];
+  for (;;) {
+    ssize_t got = ::read(in.get(), buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return file_failure(errno);
+    }
+    if (got == 0) break;
+    for (ssize_t done = 0; done < got;) {
+      ssize_t put = ::write(out.get(), buffer + done, static_cast<std::size_t>(got - done));
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        return file_failure(errno);
+      }
+      done += put;
+    }
+  }
+  // Closing tells a write that the file system could not keep.
+  if (::close(out.release()) != 0) return file_failure(errno);
   return {};
 }
 
 std::expected<std::string, std::string> read_whole_file(const fs::path& path) {
   ScopedFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.valid()) return last_failure();
-  std::string content;
-  char buffer[8192];
-  for (;;) {
-    ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return last_failure();
-    }
-    if (got == 0) return content;
-    content.append(buffer, static_cast<std::size_t>(got));
-  }
+  return read_to_end(fd.get(), std::numeric_limits<std::size_t>::max());
+}
+
+std::expected<std::string, std::string> read_regular_file(const fs::path& path,
+                                                          std::size_t max_bytes) {
+  auto refusal = [](const struct stat& info) {
+    return std::unexpected(error_text(S_ISDIR(info.st_mode) ? EISDIR : EINVAL));
+  };
+  // Only what looks like a regular file is opened: opening a device may already do something.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return last_failure();
+  if (!S_ISREG(info.st_mode)) return refusal(info);
+  // Should the path have become a FIFO since, opening it does not wait for a writer.
+  ScopedFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd.valid()) return last_failure();
+  if (::fstat(fd.get(), &info) != 0) return last_failure();
+  if (!S_ISREG(info.st_mode)) return refusal(info);
+  return read_to_end(fd.get(), max_bytes);
 }
 
 OutputFile::OutputFile(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}

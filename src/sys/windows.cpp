@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -76,6 +77,27 @@ std::unexpected<std::string> failure(DWORD code) {
 
 std::unexpected<std::string> last_failure() { return failure(GetLastError()); }
 
+FileError::Cause cause_of(DWORD code) {
+  switch (code) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_PRIVILEGE_NOT_HELD:
+      return FileError::Cause::kRefused;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE:
+      return FileError::Cause::kInUse;
+    default:
+      return FileError::Cause::kOther;
+  }
+}
+
+std::unexpected<FileError> file_failure(DWORD code) {
+  return std::unexpected(FileError{cause_of(code), error_text(static_cast<int>(code))});
+}
+
+std::unexpected<FileError> last_file_failure() { return file_failure(GetLastError()); }
+
 bool is_folder(DWORD attributes) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
@@ -98,14 +120,14 @@ fs::path without_final_separator(fs::path path) {
 // Calls `visit(name, attributes, reparse_tag)` for each entry of the folder but "." and "..",
 // in the order the system gives them. Stops at the first failure that `visit` returns.
 template <typename Visit>
-std::expected<void, std::string> for_each_entry(const fs::path& folder, Visit&& visit) {
+std::expected<void, FileError> for_each_entry(const fs::path& folder, Visit&& visit) {
   WIN32_FIND_DATAW data{};
   FindHandle find(FindFirstFileW((folder / L"*").c_str(), &data));
   if (!find.valid()) {
     DWORD code = GetLastError();
     // An empty drive root has no "." entry either.
     if (code == ERROR_FILE_NOT_FOUND && is_folder(GetFileAttributesW(folder.c_str()))) return {};
-    return failure(code);
+    return file_failure(code);
   }
   do {
     std::wstring_view name = data.cFileName;
@@ -113,12 +135,44 @@ std::expected<void, std::string> for_each_entry(const fs::path& folder, Visit&& 
     DWORD tag = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? data.dwReserved0 : 0;
     if (auto visited = visit(fs::path(name), data.dwFileAttributes, tag); !visited) return visited;
   } while (FindNextFileW(find.get(), &data));
-  if (DWORD code = GetLastError(); code != ERROR_NO_MORE_FILES) return failure(code);
+  if (DWORD code = GetLastError(); code != ERROR_NO_MORE_FILES) return file_failure(code);
   return {};
 }
 
-std::expected<void, std::string> remove_entry(const fs::path& path, DWORD attributes,
-                                              DWORD reparse_tag) {
+// Whether another program holds the file or folder open so that it cannot be moved or removed:
+// opened without sharing deletion. Asking for the right to delete finds any such holder; where
+// that right is not given, asking to read finds the holders that share no reading.
+bool held_by_another(const fs::path& path) {
+  for (DWORD access : {DWORD{DELETE}, DWORD{GENERIC_READ}}) {
+    FileHandle file(CreateFileW(
+        path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (file.valid()) return false;
+    DWORD code = GetLastError();
+    if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION) return true;
+    if (code != ERROR_ACCESS_DENIED) return false;
+  }
+  return false;
+}
+
+// The first entry below `folder`, in listing order and depth first, that another program holds.
+std::optional<fs::path> find_held_entry(const fs::path& folder) {
+  std::vector<std::pair<fs::path, bool>> entries;  // path, whether it is an own folder
+  (void)for_each_entry(folder, [&](const fs::path& name, DWORD attributes, DWORD tag) {
+    entries.emplace_back(folder / name, is_own_folder(attributes, tag));
+    return std::expected<void, FileError>();
+  });
+  for (const auto& [path, own_folder] : entries) {
+    if (held_by_another(path)) return path;
+    if (own_folder) {
+      if (auto held = find_held_entry(path)) return held;
+    }
+  }
+  return std::nullopt;
+}
+
+std::expected<void, FileError> remove_entry(const fs::path& path, DWORD attributes,
+                                            DWORD reparse_tag) {
   if (is_own_folder(attributes, reparse_tag)) {
     auto emptied = for_each_entry(path, [&](const fs::path& name, DWORD child, DWORD child_tag) {
       return remove_entry(path / name, child, child_tag);
@@ -127,7 +181,7 @@ std::expected<void, std::string> remove_entry(const fs::path& path, DWORD attrib
   }
   // A link to a folder is itself a folder entry: removing it leaves its target alone.
   BOOL removed = is_folder(attributes) ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str());
-  if (!removed) return last_failure();
+  if (!removed) return last_file_failure();
   return {};
 }
 
@@ -155,6 +209,19 @@ void name_thread(HANDLE thread, std::string_view name) {
   if (set_description) set_description(thread, to_wide(name).c_str());
 }
 
+// Reads from the file to its end; fails with ERROR_FILE_TOO_LARGE once past max_bytes.
+std::expected<std::string, std::string> read_to_end(HANDLE file, std::size_t max_bytes) {
+  std::string content;
+  char buffer[65536];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) return last_failure();
+    if (got == 0) return content;
+    if (got > max_bytes - content.size()) return failure(ERROR_FILE_TOO_LARGE);
+    content.append(buffer, got);
+  }
+}
+
 }  // namespace
 
 std::wstring to_wide(std::string_view text) {
@@ -173,6 +240,10 @@ struct SystemThread::Handle {
 };
 
 struct OutputFile::Handle {
+  FileHandle file;
+};
+
+struct FileLock::Handle {
   FileHandle file;
 };
 
@@ -257,30 +328,78 @@ std::expected<void, std::string> create_folders(const fs::path& path) {
   return failure(code);
 }
 
-std::expected<void, std::string> remove_tree(const fs::path& path) {
+std::expected<void, FileError> create_folder(const fs::path& path) {
+  if (!CreateDirectoryW(path.c_str(), nullptr)) return last_file_failure();
+  return {};
+}
+
+std::expected<void, FileError> remove_tree(const fs::path& path) {
   fs::path target = without_final_separator(path);
   DWORD attributes = GetFileAttributesW(target.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     DWORD code = GetLastError();
     if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return {};
-    return failure(code);
+    return file_failure(code);
   }
   DWORD tag = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? reparse_tag_of(target) : 0;
   return remove_entry(target, attributes, tag);
+}
+
+std::expected<void, FileError> move_path(const fs::path& from, const fs::path& to) {
+  // Without MOVEFILE_COPY_ALLOWED nothing is copied; without MOVEFILE_REPLACE_EXISTING nothing
+  // at `to` is replaced.
+  if (!MoveFileExW(from.c_str(), to.c_str(), 0)) return last_file_failure();
+  return {};
+}
+
+std::optional<fs::path> find_file_in_use(const fs::path& folder) {
+  if (held_by_another(folder)) return folder;
+  return find_held_entry(folder);
+}
+
+std::expected<void, std::string> check_private_folder(const fs::path&) { return {}; }
+
+std::expected<void, std::string> create_private_folder(const fs::path& path) {
+  // The folder takes the access rules of the user's temporary folder, which is the user's own.
+  if (!CreateDirectoryW(path.c_str(), nullptr)) return last_failure();
+  return {};
+}
+
+FileLock::FileLock(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
+FileLock::FileLock(FileLock&&) noexcept = default;
+FileLock& FileLock::operator=(FileLock&&) noexcept = default;
+FileLock::~FileLock() = default;
+
+std::expected<std::optional<FileLock>, std::string> FileLock::try_lock(const fs::path& path) {
+  // A byte-range lock belongs to the handle, so two handles exclude each other in one process
+  // too; the file itself stays open to others.
+  FileHandle file(CreateFileW(
+      path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!file.valid()) return last_failure();
+  OVERLAPPED at{};
+  if (!LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+    if (GetLastError() == ERROR_LOCK_VIOLATION) return std::optional<FileLock>();
+    return last_failure();
+  }
+  // Closing the handle releases the lock.
+  return std::optional<FileLock>(FileLock(std::make_unique<Handle>(Handle{std::move(file)})));
 }
 
 std::expected<std::vector<FolderEntry>, std::string> list_folder(const fs::path& path) {
   std::vector<FolderEntry> entries;
   auto listed = for_each_entry(path, [&](const fs::path& name, DWORD attributes, DWORD tag) {
     entries.push_back({name, is_own_folder(attributes, tag)});
-    return std::expected<void, std::string>();
+    return std::expected<void, FileError>();
   });
-  if (!listed) return std::unexpected(listed.error());
+  if (!listed) return std::unexpected(listed.error().text);
   return entries;
 }
 
-std::expected<void, std::string> copy_file_replacing(const fs::path& from, const fs::path& to) {
-  if (!CopyFileExW(from.c_str(), to.c_str(), nullptr, nullptr, nullptr, 0)) return last_failure();
+std::expected<void, FileError> copy_file_replacing(const fs::path& from, const fs::path& to) {
+  if (!CopyFileExW(from.c_str(), to.c_str(), nullptr, nullptr, nullptr, 0)) {
+    return last_file_failure();
+  }
   return {};
 }
 
@@ -289,14 +408,22 @@ std::expected<std::string, std::string> read_whole_file(const fs::path& path) {
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return last_failure();
-  std::string content;
-  char buffer[65536];
-  for (;;) {
-    DWORD got = 0;
-    if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) return last_failure();
-    if (got == 0) return content;
-    content.append(buffer, got);
-  }
+  return read_to_end(file.get(), std::numeric_limits<std::size_t>::max());
+}
+
+std::expected<std::string, std::string> read_regular_file(const fs::path& path,
+                                                          std::size_t max_bytes) {
+  // Without backup semantics a folder cannot be opened (access denied).
+  FileHandle file(CreateFileW(path.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return last_failure();
+  // A pipe or a character device (the console, NUL, a serial port) may never end.
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileType(file.get()) != FILE_TYPE_DISK) return failure(ERROR_NOT_SUPPORTED);
+  if (!GetFileInformationByHandle(file.get(), &info)) return last_failure();
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return failure(ERROR_ACCESS_DENIED);
+  return read_to_end(file.get(), max_bytes);
 }
 
 OutputFile::OutputFile(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}

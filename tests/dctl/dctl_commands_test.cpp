@@ -250,6 +250,19 @@ TEST_F(InstallDctlFile, RefusesNamesLeadingOutsideBeforeAnyRequest) {
   EXPECT_TRUE(fs::is_empty(temp_.path()));
 }
 
+TEST_F(InstallDctlFile, RefusesNamesWithControlCharactersBeforeAnyRequest) {
+  // A NUL would cut the written name short: "evil" in place of "evil\0.dctl", or the
+  // folder itself for "..\0x".
+  for (const std::string& name : {std::string("evil\0.dctl", 10), std::string("..\0x", 4),
+                                  std::string("x\n.dctl"), std::string("x\x7F.dctl")}) {
+    SCOPED_TRACE(::testing::PrintToString(name));
+    EXPECT_EQ(install(name), std::unexpected("Refused to install " + name +
+                                             ": the file name holds a control character"));
+  }
+  EXPECT_TRUE(server_.seen().empty());
+  EXPECT_TRUE(fs::is_empty(temp_.path()));
+}
+
 TEST_F(InstallDctlFile, FailuresBeforeTheBodyCreateNoFolder) {
   std::string unreachable = unreachable_url("/DCTL");
   EXPECT_EQ(install_dctl_file(unreachable, "x.dctl", {}, folder_),
@@ -303,6 +316,11 @@ TEST(DctlCommands, ReadTheArgumentsAndAnswerWithJson) {
       run_install_dctl(nlohmann::json{{"serverUrl", folder.url()}, {"filename", "../x.dctl"}}),
       std::unexpected(std::string(
           "Refused to install ../x.dctl: the file name leads outside the DCTL folder")));
+  // A NUL written as a JSON escape arrives as the byte.
+  EXPECT_EQ(run_install_dctl(nlohmann::json::parse(R"({"serverUrl": ")" + folder.url() +
+                                                   R"(", "filename": "evil\u0000.dctl"})")),
+            std::unexpected("Refused to install " + std::string("evil\0.dctl", 10) +
+                            ": the file name holds a control character"));
   EXPECT_EQ(folder.seen().size(), 1u);
 }
 

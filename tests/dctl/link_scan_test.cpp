@@ -46,7 +46,12 @@ TEST(ScanDctlLinks, FindsTheLinkedNames) {
       {R"(<a href="a.dctl"><a href="a.dctl">)", {"a.dctl"}},
       {"", {}},
       {"<html><body>404 Not Found</body></html>", {}},
-      {"\xFF<a href=\"after.dctl\">\xFE", {"after.dctl"}},  // stray bytes that are not UTF-8
+      // Bytes that are not UTF-8 match nothing, and no match runs across them.
+      {"\xFF<a href=\"after.dctl\">\xFE", {"after.dctl"}},
+      {"\xE2\x82<a href=\"t.dctl\">\xED\xA0\x80<a href=\"u.dctl\">", {"t.dctl", "u.dctl"}},
+      {"<a href=\"x\xFFy.dctl\">", {}},
+      {"<a href=\"a.dctl\xC3.dctl\">", {"a.dctl"}},
+      {"<a\xFF href=\"x.dctl\">", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.page);

@@ -63,5 +63,31 @@ TEST(CheckDctlFileName, RefusesNamesThatLeadOutside) {
   }
 }
 
+TEST(CheckDctlFileName, RefusesNamesWithControlCharacters) {
+  const std::string refused[] = {
+      std::string("evil\0.dctl", 10),
+      std::string("..\0x", 4),
+      std::string("\0", 1),
+      "\x01x.dctl",
+      "x.dctl\x1F",
+      "sub\t/x.dctl",
+      "x\r\n.dctl",
+      "x\x7F.dctl",
+      "x\xC2\x80.dctl",  // U+0080
+      "x\xC2\x9F.dctl",  // U+009F
+  };
+  for (const std::string& name : refused) {
+    SCOPED_TRACE(::testing::PrintToString(name));
+    EXPECT_EQ(check_dctl_file_name(name),
+              std::unexpected("Refused to install " + name +
+                              ": the file name holds a control character"));
+  }
+  // The neighbours of the control ranges are ordinary characters.
+  for (const char* name : {"x .dctl", "x~.dctl", "x\xC2\xA0.dctl", "\xC3\x80.dctl"}) {
+    SCOPED_TRACE(::testing::PrintToString(name));
+    EXPECT_TRUE(check_dctl_file_name(name).has_value());
+  }
+}
+
 }  // namespace
 }  // namespace ambrook

@@ -13,6 +13,7 @@
 
 namespace {
 
+using ambrook::testing::link_entry;
 using ambrook::testing::make_zip;
 using ambrook::testing::ZipEntry;
 using ambrook::testing::ZipMethod;
@@ -40,11 +41,23 @@ std::string bundle(const std::string& version, ZipMethod method) {
   }));
 }
 
+// A bundle whose shared library and a file beside it are stored as links.
+std::string bundle_with_links() {
+  return as_text(make_zip({
+      {"Vornix.ofx.bundle/Contents/Info.plist", plist("3.1.0"), ZipMethod::kDeflate},
+      link_entry("Vornix.ofx.bundle/Contents/Linux-x86-64/libvornix.so", "libvornix.so.3"),
+      {"Vornix.ofx.bundle/Contents/Linux-x86-64/libvornix.so.3", "library", ZipMethod::kDeflate},
+      link_entry("Vornix.ofx.bundle/Contents/Resources/passwd", "../../../../../../etc/passwd",
+                 ZipMethod::kDeflate),
+  }));
+}
+
 std::map<std::string, std::string> archives() {
   return {
       {"Vornix_v1.0.0_Win.zip", bundle("1.0.0", ZipMethod::kDeflate)},
       {"Vornix_v2.0.0_Win.zip", bundle("2.0.0", ZipMethod::kBzip2)},
       {"Vornix_v3.0.0 beta_Win.zip", bundle("3.0.0", ZipMethod::kZstd)},
+      {"Vornix_v3.1.0_Win.zip", bundle_with_links()},
       {"escape.zip", as_text(make_zip({{"Vornix.ofx.bundle/a", "a"}, {"../escaped", "x"}}))},
       {"deep-escape.zip", as_text(make_zip({{"Vornix.ofx.bundle/../../escaped", "x"}}))},
       {"drive.zip", as_text(make_zip({{"C:/escaped", "x"}}))},
@@ -54,6 +67,13 @@ std::map<std::string, std::string> archives() {
       {"bad-crc.zip",
        as_text(make_zip({{"Vornix.ofx.bundle/a", "a", ZipMethod::kDeflate, 0, 0x1234}}))},
       {"not-a-zip.zip", std::string(64, 'x')},
+      // Cut short within its end record: the entries before it are whole.
+      {"cut.zip",
+       [] {
+         std::string zip = bundle("4.0.0", ZipMethod::kDeflate);
+         zip.resize(zip.size() - 10);
+         return zip;
+       }()},
   };
 }
 

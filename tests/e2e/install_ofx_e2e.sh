@@ -92,6 +92,21 @@ expect_install "Vornix_v3.0.0 beta_Win.zip" "v3.0.0 beta"
 expect_version v3.0.0
 [ "$(wc -c <"$bundle/Contents/Linux-x86-64/Vornix.ofx")" -eq 20000 ] || fail "the plug-in binary is not whole"
 
+# Entries stored as links become regular files that hold the link's target text.
+expect_install Vornix_v3.1.0_Win.zip v3.1.0
+expect_version v3.1.0
+while IFS='|' read -r file target; do
+  if [ -L "$bundle/$file" ] || [ ! -f "$bundle/$file" ]; then
+    fail "$file is not a regular file"
+  elif [ "$(cat "$bundle/$file")" != "$target" ]; then
+    fail "$file holds $(cat "$bundle/$file"), expected $target"
+  fi
+done <<'LINKS'
+Contents/Linux-x86-64/libvornix.so|libvornix.so.3
+Contents/Resources/passwd|../../../../../../etc/passwd
+LINKS
+[ -z "$(find "$ofx" -type l)" ] || fail "a link was installed: $(find "$ofx" -type l)"
+
 # Refused archives leave the installed bundle as it was.
 before=$(snapshot)
 while IFS='|' read -r name answer; do
@@ -105,6 +120,7 @@ while IFS='|' read -r name answer; do
     [ ! -e "$place" ] || fail "$name wrote $place"
   done
 done <<'CASES'
+cut.zip|Failed to read zip file: invalid Zip archive: Could not find central directory end
 escape.zip|Failed to read zip entry: ../escaped climbs above the install folder
 deep-escape.zip|Failed to read zip entry: Vornix.ofx.bundle/../../escaped climbs above
 drive.zip|Failed to read zip entry: C:/escaped names a drive
@@ -115,7 +131,7 @@ not-a-zip.zip|Failed to read zip file: invalid Zip archive:
 empty.zip|Failed to read zip file: invalid Zip archive: 
 missing.zip|Download failed with status: 404 Not Found
 CASES
-expect_version v3.0.0
+expect_version v3.1.0
 # A failed download leaves the earlier install's temporary folder alone.
 [ -d "$temp_folder" ] || fail "the failed download removed the temporary install folder"
 

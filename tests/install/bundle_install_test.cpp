@@ -2,6 +2,9 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
 
 #include "install/install_script.h"
 #include "scratch_folder.h"
@@ -66,26 +69,90 @@ TEST_F(BundleInstallTest, CopiesAFolderLinkWithoutFollowingIt) {
   EXPECT_FALSE(fs::exists(destination / "link" / "secret.txt"));
 }
 
+TEST_F(BundleInstallTest, KeepsModesAndRefusesWhatIsNoFile) {
+  put_file(source / "tool", "#!/bin/sh\n");
+  fs::permissions(source / "tool", fs::perms::owner_all | fs::perms::group_read |
+                                       fs::perms::group_exec | fs::perms::others_read |
+                                       fs::perms::others_exec);
+  ASSERT_TRUE(copy_dir_recursive(source, destination).has_value());
+  EXPECT_EQ(fs::status(destination / "tool").permissions(),
+            fs::status(source / "tool").permissions());
+
+  // A FIFO would block a copy that opened it for reading.
+  ASSERT_EQ(::mkfifo((source / "fifo").c_str(), 0644), 0);
+  auto copied = copy_dir_recursive(source, destination);
+  ASSERT_FALSE(copied.has_value());
+  EXPECT_EQ(copied.error().text, "could not write " + (destination / "fifo").string() +
+                                     ": Operation not supported (os error 95)");
+}
+
 TEST_F(BundleInstallTest, ReportsAMissingSource) {
   auto copied = copy_dir_recursive(scratch / "missing", destination);
   ASSERT_FALSE(copied.has_value());
-  EXPECT_THAT(copied.error(), ::testing::HasSubstr("(os error 2)"));
+  EXPECT_EQ(copied.error().text, "could not read " + (scratch / "missing").string() +
+                                     ": No such file or directory (os error 2)");
 }
 
-TEST_F(BundleInstallTest, DirectInstallReplacesTheInstalledBundle) {
-  put_file(destination / "Contents" / "version.txt", "1.0");
-  put_file(destination / "Contents" / "dropped.txt", "old only");
-  put_file(source / "Contents" / "version.txt", "2.0");
+// Every case ends with the installed bundle either the new one whole or the old one as it was,
+// and nothing but the bundle in the OFX folder.
+TEST_F(BundleInstallTest, DirectInstallSwapsTheBundle) {
+  using Outcome = DirectInstall::Outcome;
+  const Tree old_bundle{
+      {"Contents/", ""}, {"Contents/version.txt", "1.0"}, {"Contents/dropped.txt", "old only"}};
+  const Tree new_bundle{{"Contents/", ""}, {"Contents/version.txt", "2.0"}};
+  const fs::path staging = ofx / "Vornix.ofx.bundle.ambrook-staging";
+  const fs::path replaced = ofx / "Vornix.ofx.bundle.ambrook-previous";
+  struct Case {
+    const char* what;
+    std::function<void()> set_up;  // beside the new bundle in `source`
+    Outcome outcome;
+    std::string error;
+    bool new_installed;
+  };
+  const Case cases[] = {
+      {"replacing the installed bundle", [] {}, Outcome::kInstalled, "", true},
+      {"a first install", [&] { fs::remove_all(scratch / "OFX"); }, Outcome::kInstalled, "", true},
+      {"leftovers of an earlier install beside it",
+       [&] {
+         put_file(staging / "Contents" / "partial", "cut");
+         put_file(replaced / "Contents" / "version.txt", "0.9");
+       },
+       Outcome::kInstalled, "", true},
+      {"a file of the new bundle that cannot be read",
+       [&] { fs::create_symlink(scratch / "gone", source / "Contents" / "dangling"); },
+       Outcome::kFailed,
+       "Failed to install: could not write " + (staging / "Contents" / "dangling").string() +
+           ": No such file or directory (os error 2); the installed plug-in is unchanged",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(scratch / "OFX");
+    fs::remove_all(temp);
+    for (const auto& [name, content] : old_bundle) {
+      if (!name.ends_with("/")) put_file(destination / name, content);
+    }
+    put_file(source / "Contents" / "version.txt", "2.0");
+    c.set_up();
 
-  ASSERT_TRUE(try_direct_install(ofx, destination, source));
-  EXPECT_EQ(tree_of(destination), (Tree{{"Contents/", ""}, {"Contents/version.txt", "2.0"}}));
+    DirectInstall direct = try_direct_install(ofx, destination, source);
+    EXPECT_EQ(direct.outcome, c.outcome);
+    EXPECT_EQ(direct.error, c.error);
+    EXPECT_EQ(tree_of(destination), c.new_installed ? new_bundle : old_bundle);
+    EXPECT_FALSE(fs::exists(staging));
+    EXPECT_FALSE(fs::exists(replaced));
+  }
 }
 
-TEST_F(BundleInstallTest, DirectInstallFailsWhenTheOfxFolderCannotBeMade) {
+TEST_F(BundleInstallTest, DirectInstallReportsAnOfxFolderThatCannotBeMade) {
   put_file(scratch / "file", "");
   put_file(source / "a", "a");
-  EXPECT_FALSE(try_direct_install(scratch / "file" / "Plugins",
-                                  scratch / "file" / "Plugins" / "Vornix.ofx.bundle", source));
+  DirectInstall direct = try_direct_install(
+      scratch / "file" / "Plugins", scratch / "file" / "Plugins" / "Vornix.ofx.bundle", source);
+  EXPECT_EQ(direct.outcome, DirectInstall::Outcome::kFailed);
+  EXPECT_EQ(direct.error,
+            "Failed to install: could not create " + (scratch / "file" / "Plugins").string() +
+                ": Not a directory (os error 20); the installed plug-in is unchanged");
 }
 
 TEST_F(BundleInstallTest, InstallsDirectlyWithoutElevating) {
@@ -139,57 +206,21 @@ TEST_F(BundleInstallTest, FailsWhenTheScriptCannotBeWritten) {
   EXPECT_TRUE(fs::exists(source / "a"));
 }
 
-// The OFX folder below a plain file: the direct install always fails there.
-TEST_F(BundleInstallTest, ElevatesWhenTheDirectInstallFails) {
-  using Outcome = sys::ElevatedRun::Outcome;
-  struct Case {
-    const char* what;
-    sys::ElevatedRun run;
-    std::optional<std::string> success;
-    std::string error;
-  };
-  const Case cases[] = {
-      {"refused", {Outcome::kRefusedByUser, 126}, std::nullopt, "Installation cancelled by user"},
-      {"not started",
-       {Outcome::kNotStarted, 2},
-       std::nullopt,
-       "Failed to install. Please right-click the installer and select 'Run as administrator'."},
-      {"ended with 0", {Outcome::kEnded, 0}, "Successfully installed Vornix v1.2.0", ""},
-      {"ended with 1",
-       {Outcome::kEnded, 1},
-       std::nullopt,
-       "Failed to install: the install script ended with status 1"},
-  };
+// The install script runs only when the system refuses the direct install (readonly_ofx_folder.sh
+// tests that); a failure for another cause is the command's error.
+TEST_F(BundleInstallTest, ReportsAFailedDirectInstallWithoutElevating) {
   put_file(scratch / "blocked", "");
-  const fs::path blocked_ofx = scratch / "blocked" / "Plugins";
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    put_file(source / "Contents" / "version.txt", "1.2.0");
-    int launches = 0;
-    std::string script_seen;
-    bool source_there = false;
-    auto result =
-        install_unpacked_bundle(temp, blocked_ofx, "Vornix_v1.2.0_Win.zip", [&](const fs::path& s) {
-          ++launches;
-          script_seen = file_content(s);
-          source_there = fs::exists(source / "Contents" / "version.txt");
-          return c.run;
-        });
-    EXPECT_EQ(launches, 1);
-    EXPECT_EQ(script_seen,
-              install_script({blocked_ofx.string(), (blocked_ofx / "Vornix.ofx.bundle").string(),
-                              source.string()},
-                             sys::path_separator()));
-    EXPECT_TRUE(source_there) << "the bundle must stay while the elevated copy runs";
-    if (c.success) {
-      ASSERT_TRUE(result.has_value()) << result.error();
-      EXPECT_EQ(*result, *c.success);
-    } else {
-      ASSERT_FALSE(result.has_value());
-      EXPECT_EQ(result.error(), c.error);
-    }
-    EXPECT_FALSE(fs::exists(temp));
-  }
+  put_file(source / "Contents" / "version.txt", "1.2.0");
+  bool launched = false;
+  auto result = install_unpacked_bundle(
+      temp, scratch / "blocked" / "Plugins", "Vornix_v1.2_Win.zip", [&](const fs::path&) {
+        launched = true;
+        return sys::ElevatedRun{sys::ElevatedRun::Outcome::kEnded, 0};
+      });
+  ASSERT_FALSE(result.has_value());
+  EXPECT_THAT(result.error(), ::testing::StartsWith("Failed to install: could not create "));
+  EXPECT_FALSE(launched);
+  EXPECT_FALSE(fs::exists(temp));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 
@@ -12,67 +13,209 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using testing::put_file;
 using testing::ScratchFolder;
+using testing::tree_of;
+using Tree = std::map<std::string, std::string>;
 
-TEST(WindowsInstallScript, IsFourLineFeedEndedLines) {
-  const InstallScriptPaths paths{"C:\\Program Files\\Common Files\\OFX\\Plugins",
-                                 "C:\\Program Files\\Common Files\\OFX\\Plugins\\Vornix.ofx.bundle",
-                                 "C:\\Temp\\ambrook-ofx-install\\Vornix.ofx.bundle"};
-  EXPECT_EQ(windows_install_script(paths),
-            "@echo off\n"
-            "if not exist \"C:\\Program Files\\Common Files\\OFX\\Plugins\" mkdir \"C:\\Program "
-            "Files\\Common Files\\OFX\\Plugins\"\n"
-            "if exist \"C:\\Program Files\\Common Files\\OFX\\Plugins\\Vornix.ofx.bundle\" rmdir "
-            "/s /q \"C:\\Program Files\\Common Files\\OFX\\Plugins\\Vornix.ofx.bundle\"\n"
-            "xcopy /e /i /h /y \"%~dp0Vornix.ofx.bundle\" \"C:\\Program "
-            "Files\\Common Files\\OFX\\Plugins\\Vornix.ofx.bundle\"\n");
+InstallScriptPaths windows_paths(const std::string& ofx, const std::string& source) {
+  const std::string destination = ofx + "\\Vornix.ofx.bundle";
+  return {ofx, destination, source, destination + ".ambrook-staging",
+          destination + ".ambrook-previous"};
+}
+
+TEST(WindowsInstallScript, SwapsTheBundleInLineFeedEndedLines) {
+  const std::string ofx = "\"C:\\Program Files\\Common Files\\OFX\\Plugins\"";
+  const std::string dst = "\"C:\\Program Files\\Common Files\\OFX\\Plugins\\Vornix.ofx.bundle\"";
+  const std::string staging =
+      "\"C:\\Program Files\\Common Files\\OFX\\Plugins\\Vornix.ofx.bundle.ambrook-staging\"";
+  const std::string replaced =
+      "\"C:\\Program Files\\Common Files\\OFX\\Plugins\\Vornix.ofx.bundle.ambrook-previous\"";
+  const std::string script =
+      windows_install_script(windows_paths("C:\\Program Files\\Common Files\\OFX\\Plugins",
+                                           "C:\\Temp\\ambrook-ofx-install\\Vornix.ofx.bundle"));
+  EXPECT_EQ(script.size(), 2260u);
+  // One line of the file a line.
+  // clang-format off
+  EXPECT_EQ(
+      script,
+      "@echo off\n"
+      "if not exist " + ofx + " mkdir " + ofx + "\n"
+      "if not exist " + ofx + " exit /b 10\n"
+      "if exist " + staging + " rmdir /s /q " + staging + "\n"
+      "if exist " + staging + " exit /b 10\n"
+      "xcopy /e /i /h /y \"%~dp0Vornix.ofx.bundle\" " + staging + "\n"
+      "if errorlevel 1 goto not_copied\n"
+      "if exist " + replaced + " rmdir /s /q " + replaced + "\n"
+      "if exist " + replaced + " goto in_use\n"
+      "if exist " + dst + " ren " + dst + " \"Vornix.ofx.bundle.ambrook-previous\"\n"
+      "if exist " + dst + " goto in_use\n"
+      "ren " + staging + " \"Vornix.ofx.bundle\"\n"
+      "if not exist " + dst + " goto move_back\n"
+      "if exist " + replaced + " rmdir /s /q " + replaced + "\n"
+      "exit /b 0\n"
+      ":not_copied\n"
+      "if exist " + staging + " rmdir /s /q " + staging + "\n"
+      "exit /b 10\n"
+      ":in_use\n"
+      "rmdir /s /q " + staging + "\n"
+      "exit /b 11\n"
+      ":move_back\n"
+      "if not exist " + replaced + " goto moved_back\n"
+      "ren " + replaced + " \"Vornix.ofx.bundle\"\n"
+      "if not exist " + dst + " exit /b 13\n"
+      ":moved_back\n"
+      "rmdir /s /q " + staging + "\n"
+      "exit /b 12\n");
+  // clang-format on
 }
 
 // The user's temporary folder never reaches the file: no code page can garble
 // it, and a "%" in it cannot name a variable.
 TEST(WindowsInstallScript, KeepsTheUsersFolderOutOfTheFile) {
-  const InstallScriptPaths paths{"C:\\OFX 100%", "C:\\OFX 100%\\Vornix.ofx.bundle",
-                                 "C:\\Users\\Jos\xC3\xA9\\100%\\%TEMP%\\Vornix.ofx.bundle"};
-  const std::string script = windows_install_script(paths);
-  EXPECT_EQ(script,
-            "@echo off\n"
-            "if not exist \"C:\\OFX 100%%\" mkdir \"C:\\OFX 100%%\"\n"
-            "if exist \"C:\\OFX 100%%\\Vornix.ofx.bundle\" rmdir /s /q \"C:\\OFX "
-            "100%%\\Vornix.ofx.bundle\"\n"
-            "xcopy /e /i /h /y \"%~dp0Vornix.ofx.bundle\" \"C:\\OFX 100%%\\Vornix.ofx.bundle\"\n");
+  const std::string script = windows_install_script(
+      windows_paths("C:\\OFX 100%", "C:\\Users\\Jos\xC3\xA9\\100%\\%TEMP%\\Vornix.ofx.bundle"));
+  EXPECT_THAT(script, ::testing::HasSubstr("xcopy /e /i /h /y \"%~dp0Vornix.ofx.bundle\" \"C:\\OFX "
+                                           "100%%\\Vornix.ofx.bundle.ambrook-staging\"\n"));
+  EXPECT_THAT(script,
+              ::testing::HasSubstr("if not exist \"C:\\OFX 100%%\" mkdir \"C:\\OFX 100%%\""));
   EXPECT_EQ(script.find("Jos"), std::string::npos);
+  EXPECT_EQ(script.find("100%\\"), std::string::npos) << "every % of the OFX folder is doubled";
+}
+
+TEST(PosixInstallScriptText, SwapsTheBundleInShellLines) {
+  const std::string ofx = "'/usr/OFX/Plugins'";
+  const std::string dst = "'/usr/OFX/Plugins/Vornix.ofx.bundle'";
+  const std::string staging = "'/usr/OFX/Plugins/Vornix.ofx.bundle.ambrook-staging'";
+  const std::string replaced = "'/usr/OFX/Plugins/Vornix.ofx.bundle.ambrook-previous'";
+  const std::string script =
+      posix_install_script({"/usr/OFX/Plugins", "/usr/OFX/Plugins/Vornix.ofx.bundle",
+                            "/home/jo/tmp/ambrook-ofx-install/Vornix.ofx.bundle",
+                            "/usr/OFX/Plugins/Vornix.ofx.bundle.ambrook-staging",
+                            "/usr/OFX/Plugins/Vornix.ofx.bundle.ambrook-previous"});
+  EXPECT_EQ(script.size(), 1258u);
+  // One line of the file a line.
+  // clang-format off
+  EXPECT_EQ(
+      script,
+      "mkdir -p -- " + ofx + " || exit 10\n"
+      "rm -rf -- " + staging + " || exit 10\n"
+      "cp -R -T -- '/home/jo/tmp/ambrook-ofx-install/Vornix.ofx.bundle' " + staging + " || { rm -rf -- " + staging + "; exit 10; }\n"
+      "rm -rf -- " + replaced + " || { rm -rf -- " + staging + "; exit 11; }\n"
+      "if [ -e " + dst + " ] || [ -L " + dst + " ]; then\n"
+      "  mv -T -- " + dst + " " + replaced + " || { rm -rf -- " + staging + "; exit 11; }\n"
+      "fi\n"
+      "if ! mv -T -- " + staging + " " + dst + "; then\n"
+      "  if [ -e " + replaced + " ] || [ -L " + replaced + " ]; then\n"
+      "    mv -T -- " + replaced + " " + dst + " || exit 13\n"
+      "  fi\n"
+      "  rm -rf -- " + staging + "\n"
+      "  exit 12\n"
+      "fi\n"
+      "rm -rf -- " + replaced + "\n"
+      "exit 0\n");
+  // clang-format on
 }
 
 // The shell script, run by /bin/sh on folders whose names hold the shell's
-// special characters, copies exactly the named folders.
-TEST(PosixInstallScript, CopiesTheBundleWhateverThePathsHold) {
-  ScratchFolder scratch;
+// special characters. A stand-in "mv" found first on PATH fails the moves a
+// case names, as a file system would.
+class PosixInstallScript : public ::testing::Test {
+ protected:
+  PosixInstallScript() {
+    put_file(bin / "mv",
+             "#!/bin/sh\n"
+             "# mv -T -- FROM TO\n"
+             "case \"$3\" in *.ambrook-staging) [ -z \"$FAIL_MOVE_IN\" ] || exit 1 ;;\n"
+             "  *.ambrook-previous) [ -z \"$FAIL_MOVE_BACK\" ] || exit 1 ;;\n"
+             "  *) [ -z \"$FAIL_MOVE_ASIDE\" ] || exit 1 ;; esac\n"
+             "exec /bin/mv \"$@\"\n");
+    fs::permissions(bin / "mv", fs::perms::owner_all);
+  }
+
+  // Runs the script with the named moves failing; its exit status.
+  int run(const std::string& failing_moves) {
+    const fs::path script = scratch / "install.sh";
+    put_file(script, posix_install_script({ofx.string(), destination.string(), source.string(),
+                                           staging.string(), replaced.string()}));
+    const std::string command = failing_moves + " PATH='" + bin.path().string() +
+                                "':\"$PATH\" /bin/sh '" + script.string() + "' 2>/dev/null";
+    int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  ScratchFolder scratch, bin;
   const std::string odd = "it's $HOME `id` \"q\" \\ *\nline";
-  const auto ofx = scratch / (odd + " OFX") / "Plugins";
-  const auto source = scratch / (odd + " temp") / "Vornix.ofx.bundle";
-  const auto destination = ofx / "Vornix.ofx.bundle";
-  testing::put_file(source / "Contents" / "version.txt", "2.0");
-  testing::put_file(destination / "Contents" / "old.txt", "old");
+  const fs::path ofx = scratch / (odd + " OFX") / "Plugins";
+  const fs::path source = scratch / (odd + " temp") / "Vornix.ofx.bundle";
+  const fs::path destination = ofx / "Vornix.ofx.bundle";
+  const fs::path staging = ofx / "Vornix.ofx.bundle.ambrook-staging";
+  const fs::path replaced = ofx / "Vornix.ofx.bundle.ambrook-previous";
+};
 
-  const std::string script_path = (scratch / "install.sh").string();
-  testing::put_file(script_path,
-                    posix_install_script({ofx.string(), destination.string(), source.string()}));
-  ASSERT_EQ(std::system(("/bin/sh '" + script_path + "'").c_str()), 0);
+TEST_F(PosixInstallScript, ReplacesTheBundleOrLeavesItAsItWas) {
+  const Tree old_bundle{{"Vornix.ofx.bundle/", ""},
+                        {"Vornix.ofx.bundle/Contents/", ""},
+                        {"Vornix.ofx.bundle/Contents/old.txt", "old"}};
+  const Tree new_bundle{{"Vornix.ofx.bundle/", ""},
+                        {"Vornix.ofx.bundle/Contents/", ""},
+                        {"Vornix.ofx.bundle/Contents/version.txt", "2.0"}};
+  struct Case {
+    const char* what;
+    bool installed_before;
+    bool leftovers;  // of an earlier install, beside the installed bundle
+    std::string failing_moves;
+    bool lose_source;
+    int status;
+    Tree ofx_after;
+  };
+  // Neither bundle installed: both stay where the failed moves left them.
+  Tree moved_aside;
+  for (const auto& [name, content] : old_bundle) {
+    moved_aside["Vornix.ofx.bundle.ambrook-previous" + name.substr(17)] = content;
+  }
+  for (const auto& [name, content] : new_bundle) {
+    moved_aside["Vornix.ofx.bundle.ambrook-staging" + name.substr(17)] = content;
+  }
+  const Case cases[] = {
+      {"replacing", true, false, "", false, 0, new_bundle},
+      {"a first install", false, false, "", false, 0, new_bundle},
+      {"replacing beside leftovers", true, true, "", false, 0, new_bundle},
+      {"the new bundle missing", true, false, "", true, kScriptNotCopied, old_bundle},
+      {"the installed bundle cannot be moved aside", true, false, "FAIL_MOVE_ASIDE=1", false,
+       kScriptInUse, old_bundle},
+      {"the new bundle cannot be moved in", true, false, "FAIL_MOVE_IN=1", false, kScriptMovedBack,
+       old_bundle},
+      {"nor the earlier one back", true, false, "FAIL_MOVE_IN=1 FAIL_MOVE_BACK=1", false,
+       kScriptNotMovedBack, moved_aside},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(ofx);
+    fs::remove_all(source);
+    if (c.installed_before) put_file(destination / "Contents" / "old.txt", "old");
+    if (c.leftovers) {
+      put_file(staging / "partial", "cut");
+      put_file(replaced / "Contents" / "version.txt", "0.9");
+    }
+    if (!c.lose_source) put_file(source / "Contents" / "version.txt", "2.0");
 
-  EXPECT_EQ(
-      testing::tree_of(destination),
-      (std::map<std::string, std::string>{{"Contents/", ""}, {"Contents/version.txt", "2.0"}}));
-  EXPECT_EQ(testing::tree_of(scratch / "$HOME"), (std::map<std::string, std::string>{}));
+    EXPECT_EQ(run(c.failing_moves), c.status);
+    EXPECT_EQ(tree_of(ofx), c.ofx_after);
+  }
+  EXPECT_EQ(tree_of(scratch / "$HOME"), Tree{});
 }
 
-TEST(PosixInstallScript, EndsWithAFailingStatusWhenAStepFails) {
-  ScratchFolder scratch;
-  testing::put_file(scratch / "file", "");
-  const auto ofx = scratch / "file" / "Plugins";  // below a file: mkdir fails
-  const std::string script_path = (scratch / "install.sh").string();
-  testing::put_file(script_path, posix_install_script({ofx.string(), (ofx / "b").string(),
-                                                       (scratch / "src").string()}));
-  EXPECT_NE(std::system(("/bin/sh '" + script_path + "' 2>/dev/null").c_str()), 0);
+TEST_F(PosixInstallScript, EndsWithAFailingStatusWhenTheOfxFolderCannotBeMade) {
+  put_file(scratch / "file", "");
+  put_file(source / "Contents" / "version.txt", "2.0");
+  const fs::path blocked = scratch / "file" / "Plugins";
+  put_file(scratch / "install.sh",
+           posix_install_script({blocked.string(), (blocked / "b").string(), source.string(),
+                                 (blocked / "b.s").string(), (blocked / "b.p").string()}));
+  int status =
+      std::system(("/bin/sh '" + (scratch / "install.sh").string() + "' 2>/dev/null").c_str());
+  EXPECT_EQ(WEXITSTATUS(status), kScriptNotCopied);
 }
 
 TEST(InstallScript, IsChosenByThePlatformsPathSeparator) {

@@ -11,6 +11,7 @@
 #include "commands/commands.h"
 #include "install/bundle_install.h"
 #include "install/entry_target.h"
+#include "install/install_script.h"
 #include "scratch_folder.h"
 #include "sys/platform.h"
 #include "windows_files.h"
@@ -19,6 +20,7 @@ namespace ambrook {
 namespace {
 
 namespace fs = std::filesystem;
+using test::make_folder;
 using test::make_tree;
 using test::read_file;
 using TestFolder = testing::ScratchFolder;
@@ -64,7 +66,7 @@ TEST(CopyDirRecursive, CopiesNestedAndEmptyFolders) {
   TestFolder folder;
   make_tree(folder / L"source", kBundle);
   auto copied = copy_dir_recursive(folder / L"source", folder / L"target" / L"deeper");
-  ASSERT_TRUE(copied.has_value()) << copied.error();
+  ASSERT_TRUE(copied.has_value()) << copied.error().text;
   EXPECT_EQ(tree_of(folder / L"target" / L"deeper"), kBundle);
 }
 
@@ -78,50 +80,118 @@ TEST(CopyDirRecursive, CopiesAFolderLinkAsOneFileWithoutFollowingIt) {
   auto copied = copy_dir_recursive(folder / L"source", folder / L"target");
   // CopyFileExW opens what the link points to, a folder, which it cannot copy as one file.
   ASSERT_FALSE(copied.has_value());
-  EXPECT_THAT(copied.error(), MatchesRegex(".+ \\(os error \\d+\\)"));
+  EXPECT_THAT(copied.error().text, MatchesRegex("could not write .+ \\(os error \\d+\\)"));
   Tree target = tree_of(folder / L"target");
   EXPECT_EQ(target.count(L"link\\"), 0u);
   EXPECT_EQ(target.count(L"link\\secret.txt"), 0u);
   EXPECT_EQ(read_file(outside / L"secret.txt"), "outside");
 }
 
-// The system's bundle holds an old file and an Info.plist held open without sharing, so the
-// direct copy cannot replace the bundle and the install script has to run.
-class ElevatedInstall : public ::testing::Test {
+const Tree kOldBundle = {
+    {L"Contents\\", ""}, {L"Contents\\Info.plist", "old"}, {L"old.txt", "old"}};
+
+// The system's OFX folder holds an old bundle.
+class SystemBundle : public ::testing::Test {
  protected:
   void SetUp() override {
-    (void)sys::remove_tree(destination_);
-    ASSERT_TRUE(sys::create_folders(destination_ / L"Contents").has_value());
-    write_file(destination_ / L"old.txt", "old");
-    write_file(destination_ / L"Contents" / L"Info.plist", "old");
-    lock_ = CreateFileW((destination_ / L"Contents" / L"Info.plist").c_str(), GENERIC_READ, 0,
-                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(lock_, INVALID_HANDLE_VALUE);
+    remove_all();
+    make_tree(destination_, kOldBundle);
   }
-  void TearDown() override {
-    unlock();
-    (void)sys::remove_tree(destination_);
+  void TearDown() override { remove_all(); }
+  void remove_all() {
+    for (const fs::path& path : {destination_, staging_, replaced_}) {
+      SetFileAttributesW((path / L"stuck.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+      (void)sys::remove_tree(path);
+    }
   }
-  void unlock() {
-    if (lock_ != INVALID_HANDLE_VALUE) CloseHandle(lock_);
-    lock_ = INVALID_HANDLE_VALUE;
+  // A read-only file left in the staging folder stops the direct install as missing rights
+  // would: the system refuses its removal.
+  void make_stuck_staging() {
+    make_folder(staging_);
+    write_file(staging_ / L"stuck.txt", "");
+    ASSERT_TRUE(SetFileAttributesW((staging_ / L"stuck.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+  }
+  // Only the bundle is left in the OFX folder: nothing beside it.
+  void expect_only_the_bundle() {
+    EXPECT_FALSE(sys::path_exists(staging_));
+    EXPECT_FALSE(sys::path_exists(replaced_));
   }
 
-  // Installs the bundle unpacked in `user_temp`'s install folder, running the script for real
-  // once the lock is gone; `lose_source` takes the bundle away from the script first.
+  const fs::path destination_ = sys::OFX_PLUGIN_FOLDER / L"Vornix.ofx.bundle";
+  const fs::path staging_ = sys::OFX_PLUGIN_FOLDER / L"Vornix.ofx.bundle.ambrook-staging";
+  const fs::path replaced_ = sys::OFX_PLUGIN_FOLDER / L"Vornix.ofx.bundle.ambrook-previous";
+};
+
+TEST_F(SystemBundle, TheDirectInstallSwapsTheBundle) {
+  TestFolder user_temp;
+  fs::path temp = user_temp / L"ambrook-ofx-install";
+  make_tree(temp / L"Vornix.ofx.bundle", kBundle);
+  auto result = install_unpacked_bundle(temp, sys::OFX_PLUGIN_FOLDER, "Vornix_v1.2.0_Win.zip",
+                                        [](const fs::path&) {
+                                          ADD_FAILURE() << "the direct install was refused";
+                                          return sys::ElevatedRun{};
+                                        });
+  EXPECT_EQ(result, "Successfully installed Vornix v1.2.0");
+  EXPECT_EQ(tree_of(destination_), kBundle);
+  expect_only_the_bundle();
+}
+
+// A host that has a file of the bundle open keeps the bundle as it is.
+TEST_F(SystemBundle, ABundleInUseIsLeftAsItWas) {
+  const fs::path plist = destination_ / L"Contents" / L"Info.plist";
+  HANDLE held = CreateFileW(plist.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const std::string in_use =
+      "Failed to install: the plug-in is in use: " + sys::path_to_utf8(plist).value() +
+      " cannot be moved or removed. Close the programs that use it and try "
+      "again.";
+  TestFolder user_temp;
+  fs::path temp = user_temp / L"ambrook-ofx-install";
+  make_tree(temp / L"Vornix.ofx.bundle", kBundle);
+  auto direct = install_unpacked_bundle(temp, sys::OFX_PLUGIN_FOLDER, "v1", [](const fs::path&) {
+    ADD_FAILURE() << "elevation cannot free a file in use";
+    return sys::ElevatedRun{};
+  });
+  EXPECT_EQ(direct, std::unexpected(in_use));
+
+  // The install script, run when the direct install is refused, ends so when it cannot move
+  // the bundle aside.
+  make_tree(temp / L"Vornix.ofx.bundle", kBundle);
+  make_stuck_staging();
+  auto elevated = install_unpacked_bundle(temp, sys::OFX_PLUGIN_FOLDER, "v1", [](const fs::path&) {
+    return sys::ElevatedRun{sys::ElevatedRun::Outcome::kEnded, kScriptInUse};
+  });
+  CloseHandle(held);
+  EXPECT_EQ(elevated, std::unexpected(in_use));
+  EXPECT_EQ(tree_of(destination_), kOldBundle);
+  EXPECT_FALSE(sys::path_exists(replaced_));
+}
+
+// The direct install is refused (make_stuck_staging), so the install script has to run; it
+// runs for real once the file may go.
+class ElevatedInstall : public SystemBundle {
+ protected:
+  void SetUp() override {
+    SystemBundle::SetUp();
+    make_stuck_staging();
+  }
+
+  // Installs the bundle unpacked in `user_temp`'s install folder, running the script for real;
+  // `lose_source` takes the bundle away from the script first.
   std::expected<std::string, std::string> install_from(const fs::path& user_temp,
                                                        bool lose_source = false) {
     fs::path temp = user_temp / L"ambrook-ofx-install";
     make_tree(temp / L"Vornix.ofx.bundle", kBundle);
-    auto result = install_unpacked_bundle(temp, sys::OFX_PLUGIN_FOLDER, "Vornix_v1.2.0_Win.zip",
-                                          [&](const fs::path& script) {
-                                            ++launches_;
-                                            unlock();
-                                            if (lose_source) {
-                                              (void)sys::remove_tree(temp / L"Vornix.ofx.bundle");
-                                            }
-                                            return sys::run_elevated_script(script);
-                                          });
+    auto result = install_unpacked_bundle(
+        temp, sys::OFX_PLUGIN_FOLDER, "Vornix_v1.2.0_Win.zip", [&](const fs::path& script) {
+          ++launches_;
+          SetFileAttributesW((staging_ / L"stuck.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+          if (lose_source) {
+            (void)sys::remove_tree(temp / L"Vornix.ofx.bundle");
+          }
+          return sys::run_elevated_script(script);
+        });
     EXPECT_FALSE(sys::path_exists(temp)) << "the temporary install folder is removed";
     return result;
   }
@@ -133,11 +203,10 @@ class ElevatedInstall : public ::testing::Test {
     EXPECT_EQ(install_from(user_temp.path()), "Successfully installed Vornix v1.2.0");
     EXPECT_EQ(launches_, 1);
     EXPECT_EQ(tree_of(destination_), kBundle);
+    expect_only_the_bundle();
     EXPECT_EQ(run_get_installed_ofx_version(), nlohmann::json("v1.2.0"));
   }
 
-  const fs::path destination_ = sys::OFX_PLUGIN_FOLDER / L"Vornix.ofx.bundle";
-  HANDLE lock_ = INVALID_HANDLE_VALUE;
   int launches_ = 0;
 };
 
@@ -155,14 +224,15 @@ TEST_F(ElevatedInstall, WritesTheBatchFileByteForByte) {
       });
   EXPECT_EQ(result, "Successfully installed Vornix v2");
   EXPECT_EQ(script_path, temp / L"install_ofx.bat");
-  EXPECT_EQ(script,
-            "@echo off\n"
-            "if not exist \"C:\\Program Files\\Common Files\\OFX\\Plugins\" mkdir \"C:\\Program "
-            "Files\\Common Files\\OFX\\Plugins\"\n"
-            "if exist \"C:\\Program Files\\Common Files\\OFX\\Plugins\\Vornix.ofx.bundle\" rmdir "
-            "/s /q \"C:\\Program Files\\Common Files\\OFX\\Plugins\\Vornix.ofx.bundle\"\n"
-            "xcopy /e /i /h /y \"%~dp0Vornix.ofx.bundle\" \"C:\\Program Files\\Common "
-            "Files\\OFX\\Plugins\\Vornix.ofx.bundle\"\n");
+  const InstallScriptPaths paths{
+      "C:\\Program Files\\Common Files\\OFX\\Plugins",
+      "C:\\Program Files\\Common Files\\OFX\\Plugins\\Vornix.ofx.bundle",
+      sys::path_to_utf8(temp / L"Vornix.ofx.bundle").value(),
+      "C:\\Program Files\\Common Files\\OFX\\Plugins\\Vornix.ofx.bundle.ambrook-staging",
+      "C:\\Program Files\\Common Files\\OFX\\Plugins\\Vornix.ofx.bundle.ambrook-previous"};
+  // The text itself, byte for byte, is the platform-free test's.
+  EXPECT_EQ(script, windows_install_script(paths));
+  EXPECT_EQ(script.size(), 2260u);
 }
 
 TEST_F(ElevatedInstall, TheBatchFileInstallsTheBundle) {
@@ -180,13 +250,15 @@ TEST_F(ElevatedInstall, TheBatchFileInstallsFromAFolderWithAPercentSign) {
   expect_installs_from(L"50% off");
 }
 
-TEST_F(ElevatedInstall, AFailingBatchFileGivesTheErrorText) {
+TEST_F(ElevatedInstall, AFailingBatchFileLeavesTheBundleAsItWas) {
   TestFolder user_temp;
-  // xcopy ends with status 4 when its source is missing.
   auto result = install_from(user_temp.path(), /*lose_source=*/true);
   EXPECT_EQ(launches_, 1);
   EXPECT_EQ(result, std::unexpected<std::string>(
-                        "Failed to install: the install script ended with status 4"));
+                        "Failed to install: the install script could not copy the new bundle; "
+                        "the installed plug-in is unchanged"));
+  EXPECT_EQ(tree_of(destination_), kOldBundle);
+  expect_only_the_bundle();
 }
 
 }  // namespace

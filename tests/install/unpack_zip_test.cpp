@@ -89,6 +89,32 @@ TEST_F(UnpackZipTest, AnEmptyArchiveLeavesAnEmptyFolder) {
   EXPECT_EQ(tree_of(folder), Tree{});
 }
 
+// A link entry's data is its target text: the file holds it, and no link is ever made.
+TEST_F(UnpackZipTest, UnpacksLinkEntriesAsFilesHoldingTheirTarget) {
+  auto unpacked = unpack({
+      testing::link_entry("Vornix.ofx.bundle/Contents/libfoo.so", "libfoo.so.0.0.0"),
+      testing::link_entry("Vornix.ofx.bundle/Contents/up", "../../../../etc", ZipMethod::kDeflate),
+      testing::link_entry("Vornix.ofx.bundle/Contents/root", "/"),
+      testing::link_entry("Vornix.ofx.bundle/Contents/empty", ""),
+      // An entry below a link entry finds a file there, not a folder.
+      {"Vornix.ofx.bundle/Contents/up/escaped", "x", ZipMethod::kStored},
+  });
+  ASSERT_FALSE(unpacked.has_value());
+  const fs::path contents = folder / "Vornix.ofx.bundle" / "Contents";
+  EXPECT_EQ(unpacked.error(), "Failed to create file " + (contents / "up" / "escaped").string() +
+                                  ": Not a directory (os error 20)");
+  EXPECT_EQ(tree_of(folder), (Tree{{"Vornix.ofx.bundle/", ""},
+                                   {"Vornix.ofx.bundle/Contents/", ""},
+                                   {"Vornix.ofx.bundle/Contents/libfoo.so", "libfoo.so.0.0.0"},
+                                   {"Vornix.ofx.bundle/Contents/up", "../../../../etc"},
+                                   {"Vornix.ofx.bundle/Contents/root", "/"},
+                                   {"Vornix.ofx.bundle/Contents/empty", ""}}));
+  for (const char* name : {"libfoo.so", "up", "root", "empty"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(contents / name)));
+  }
+}
+
 TEST_F(UnpackZipTest, RefusesEntriesThatLeaveTheFolder) {
   for (const char* name : {"../x", "Vornix.ofx.bundle/../../x", "C:/x", "..\\x"}) {
     SCOPED_TRACE(name);
@@ -102,6 +128,56 @@ TEST_F(UnpackZipTest, RefusesEntriesThatLeaveTheFolder) {
                     {"tmp/ambrook-ofx-install/Vornix.ofx.bundle/", ""},
                     {"tmp/ambrook-ofx-install/Vornix.ofx.bundle/ok", "ok"}}));
   }
+}
+
+TEST_F(UnpackZipTest, RefusesFileEntriesThatNameNoFileBeforeMakingAnything) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"", "Failed to read zip entry: an entry's name is empty"},
+      {".", "Failed to read zip entry: . names the install folder itself"},
+      {"a/..", "Failed to read zip entry: a/.. names the install folder itself"},
+  };
+  for (const auto& [name, error] : cases) {
+    SCOPED_TRACE(name);
+    auto unpacked = unpack({{name, "data", ZipMethod::kStored}});
+    ASSERT_FALSE(unpacked.has_value());
+    EXPECT_EQ(unpacked.error(), error);
+    EXPECT_EQ(tree_of(folder), Tree{});
+  }
+}
+
+// The reader alone would take whatever entries it finds in an archive cut short, and an
+// archive whose directory is encrypted for an unknown error.
+TEST_F(UnpackZipTest, RefusesAnUnreadableDirectoryBeforeUnpackingAnything) {
+  const std::vector<std::uint8_t> whole =
+      make_zip({{"Vornix.ofx.bundle/", "", ZipMethod::kStored},
+                {"Vornix.ofx.bundle/a", "a", ZipMethod::kDeflate},
+                {"Vornix.ofx.bundle/b", "b", ZipMethod::kDeflate}});
+  const std::vector<std::uint8_t> cut(whole.begin(), whole.end() - 10);
+  std::vector<std::uint8_t> shortened = whole;
+  shortened.erase(shortened.end() - 22 - 20, shortened.end() - 22);
+  const std::pair<std::vector<std::uint8_t>, std::string> cases[] = {
+      {cut, "Failed to read zip file: invalid Zip archive: Could not find central directory end"},
+      {shortened, "Failed to read zip file: invalid Zip archive: the central directory is cut off"},
+      {make_zip({{"Vornix.ofx.bundle/a", "secret", ZipMethod::kStored,
+                  kZipEncrypted | testing::kZipDirectoryEncrypted}}),
+       "Failed to read zip file: unsupported Zip archive: Password required to decrypt file (the "
+       "central directory is encrypted)"},
+  };
+  for (const auto& [bytes, error] : cases) {
+    SCOPED_TRACE(error);
+    auto unpacked = unpack_bytes(bytes);
+    ASSERT_FALSE(unpacked.has_value());
+    EXPECT_EQ(unpacked.error(), error);
+    EXPECT_EQ(tree_of(folder), Tree{});
+  }
+}
+
+TEST_F(UnpackZipTest, ReadsAnArchiveAfterAProgram) {
+  std::vector<std::uint8_t> bytes = make_zip({{"Vornix.ofx.bundle/a", "a", ZipMethod::kDeflate}});
+  bytes.insert(bytes.begin(), 300, 'M');
+  auto unpacked = unpack_bytes(bytes);
+  ASSERT_TRUE(unpacked.has_value()) << unpacked.error();
+  EXPECT_EQ(tree_of(folder), (Tree{{"Vornix.ofx.bundle/", ""}, {"Vornix.ofx.bundle/a", "a"}}));
 }
 
 TEST_F(UnpackZipTest, GivesTheReaderFailureTexts) {
@@ -120,6 +196,10 @@ TEST_F(UnpackZipTest, GivesTheReaderFailureTexts) {
       {"name flagged UTF-8 that is not",
        {"Vornix.ofx.bundle/\xFF", "data", ZipMethod::kStored, kZipUtf8Name},
        "Failed to read zip entry: invalid Zip archive: an entry's name is not valid text"},
+      // The reader decompresses a link's target with deflate only.
+      {"link compressed with bzip2",
+       testing::link_entry("Vornix.ofx.bundle/lib", "lib.so.1", ZipMethod::kBzip2),
+       "Failed to read zip entry: unsupported Zip archive: Compression method not supported"},
       {"CRC mismatch",
        {"Vornix.ofx.bundle/a", "data", ZipMethod::kDeflate, 0, 0x12345678},
        "Failed to write file: Invalid checksum"},
@@ -175,22 +255,6 @@ TEST_F(UnpackZipTest, FailsForAFolderOrParentWhereAFileWas) {
   ASSERT_FALSE(below_file.has_value());
   EXPECT_EQ(below_file.error(), "Failed to create file " + (folder / "a" / "b").string() +
                                     ": Not a directory (os error 20)");
-}
-
-TEST(PrepareTempInstallFolder, ReplacesWhatWasThere) {
-  ScratchFolder scratch;
-  const fs::path folder = scratch / "ambrook-ofx-install";
-  testing::put_file(folder / "old" / "file", "old");
-  ASSERT_TRUE(prepare_temp_install_folder(folder).has_value());
-  EXPECT_EQ(tree_of(folder), Tree{});
-}
-
-TEST(PrepareTempInstallFolder, FailsWhenItCannotBeCreated) {
-  ScratchFolder scratch;
-  testing::put_file(scratch / "file", "");
-  auto prepared = prepare_temp_install_folder(scratch / "file" / "ambrook-ofx-install");
-  ASSERT_FALSE(prepared.has_value());
-  EXPECT_EQ(prepared.error(), "Failed to create temp directory: Not a directory (os error 20)");
 }
 
 }  // namespace

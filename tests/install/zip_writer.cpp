@@ -9,7 +9,9 @@
 namespace ambrook::testing {
 namespace {
 
-std::string deflate_raw(const std::string& data) {
+// Raw deflate of `data`, ended by `flush`: Z_FINISH for a whole stream, Z_FULL_FLUSH for a
+// block that ends on a byte and forgets the history, so that the same block may follow it.
+std::string deflate_raw(const std::string& data, int flush = Z_FINISH) {
   z_stream stream{};
   if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
     throw std::runtime_error("deflateInit2");
@@ -19,10 +21,10 @@ std::string deflate_raw(const std::string& data) {
   stream.avail_in = static_cast<uInt>(data.size());
   stream.next_out = reinterpret_cast<Bytef*>(out.data());
   stream.avail_out = static_cast<uInt>(out.size());
-  int result = deflate(&stream, Z_FINISH);
+  int result = deflate(&stream, flush);
   out.resize(stream.total_out);
   deflateEnd(&stream);
-  if (result != Z_STREAM_END) throw std::runtime_error("deflate");
+  if (result != (flush == Z_FINISH ? Z_STREAM_END : Z_OK)) throw std::runtime_error("deflate");
   return out;
 }
 
@@ -79,11 +81,30 @@ class Bytes {
 
 }  // namespace
 
+ZipEntry zeros_entry(std::string name, std::uint32_t mebibytes) {
+  const std::string mebibyte(1u << 20, '\0');
+  const std::string block = deflate_raw(mebibyte, Z_FULL_FLUSH);
+
+  ZipEntry entry(std::move(name), "", ZipMethod::kDeflate);
+  std::string packed;
+  uLong crc = crc32(0, nullptr, 0);
+  for (std::uint32_t i = 0; i < mebibytes; ++i) {
+    packed += block;
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(mebibyte.data()),
+                static_cast<uInt>(mebibyte.size()));
+  }
+  packed += std::string("\x03\x00", 2);  // the final, empty block
+  entry.packed = std::move(packed);
+  entry.size = mebibytes << 20;
+  entry.crc = static_cast<std::uint32_t>(crc);
+  return entry;
+}
+
 std::vector<std::uint8_t> make_zip(const std::vector<ZipEntry>& entries) {
   Bytes zip;
   Bytes central;
   for (const ZipEntry& entry : entries) {
-    std::string packed = compress(entry);
+    std::string packed = entry.packed ? *entry.packed : compress(entry);
     std::uint32_t crc = entry.crc.value_or(
         static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(entry.data.data()),
                                          static_cast<uInt>(entry.data.size()))));
@@ -98,7 +119,7 @@ std::vector<std::uint8_t> make_zip(const std::vector<ZipEntry>& entries) {
       out.u16(0x5A21);  // date
       out.u32(crc);
       out.u32(static_cast<std::uint32_t>(packed.size()));
-      out.u32(static_cast<std::uint32_t>(entry.data.size()));
+      out.u32(entry.size.value_or(static_cast<std::uint32_t>(entry.data.size())));
       out.u16(static_cast<std::uint32_t>(entry.name.size()));
       out.u16(0);  // extra field
     };
@@ -114,7 +135,8 @@ std::vector<std::uint8_t> make_zip(const std::vector<ZipEntry>& entries) {
     central.u16(0);  // disk
     central.u16(0);  // internal attributes
     bool folder = !entry.name.empty() && entry.name.back() == '/';
-    central.u32(folder ? (040755u << 16) | 0x10 : 0100644u << 16);
+    const std::uint32_t mode = entry.unix_mode.value_or(folder ? 040755u : 0100644u);
+    central.u32((mode << 16) | (folder ? 0x10u : 0u));
     central.u32(offset);
     central.text(entry.name);
   }
@@ -123,11 +145,37 @@ std::vector<std::uint8_t> make_zip(const std::vector<ZipEntry>& entries) {
   std::vector<std::uint8_t> out = zip.take();
   out.insert(out.end(), directory.begin(), directory.end());
   Bytes end;
+  // More entries than the end record can count: the Zip64 end record and its locator hold them.
+  const bool zip64 = entries.size() > 0xFFFF;
+  if (zip64) {
+    const auto record_offset = static_cast<std::uint32_t>(out.size());
+    end.u32(0x06064b50);
+    end.u32(44);  // size of the rest of the record
+    end.u32(0);   // upper halves of the 64-bit numbers below
+    end.u16(45);
+    end.u16(45);
+    end.u32(0);
+    end.u32(0);
+    end.u32(static_cast<std::uint32_t>(entries.size()));
+    end.u32(0);
+    end.u32(static_cast<std::uint32_t>(entries.size()));
+    end.u32(0);
+    end.u32(static_cast<std::uint32_t>(directory.size()));
+    end.u32(0);
+    end.u32(central_offset);
+    end.u32(0);
+    end.u32(0x07064b50);
+    end.u32(0);
+    end.u32(record_offset);
+    end.u32(0);
+    end.u32(1);
+  }
+  const std::uint32_t counted = zip64 ? 0xFFFF : static_cast<std::uint32_t>(entries.size());
   end.u32(0x06054b50);
   end.u16(0);
   end.u16(0);
-  end.u16(static_cast<std::uint32_t>(entries.size()));
-  end.u16(static_cast<std::uint32_t>(entries.size()));
+  end.u16(counted);
+  end.u16(counted);
   end.u32(static_cast<std::uint32_t>(directory.size()));
   end.u32(central_offset);
   end.u16(0);

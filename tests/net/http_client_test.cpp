@@ -38,7 +38,7 @@ std::expected<std::string, std::string> fetch_text(const std::string& url,
   HttpClient client = create_http_client();
   HttpRequest request = http_get(client, url);
   apply_basic_auth(request, username, password);
-  auto response = send_request(std::move(request));
+  auto response = send_request(std::move(request), TEXT_LIMITS);
   if (!response) return std::unexpected(response.error());
   return read_body_text(*response);
 }
@@ -97,7 +97,7 @@ TEST(HttpClient, ErrorStatusIsAResponseWithItsBody) {
     reply.set_content("<h1>Not here</h1>", "text/html");
   });
   HttpClient client = create_http_client();
-  auto response = send_request(http_get(client, server.url("/missing")));
+  auto response = send_request(http_get(client, server.url("/missing")), TEXT_LIMITS);
   ASSERT_TRUE(response) << response.error();
   EXPECT_EQ(response->status(), 404);
   EXPECT_EQ(response->url(), server.url("/missing"));
@@ -110,7 +110,7 @@ TEST(HttpClient, BodyBytesAreReadOnce) {
     reply.set_content(std::string("\x00\xff\x01", 3), "application/zip");
   });
   HttpClient client = create_http_client();
-  auto response = send_request(http_get(client, server.url("/bytes")));
+  auto response = send_request(http_get(client, server.url("/bytes")), TEXT_LIMITS);
   ASSERT_TRUE(response) << response.error();
   EXPECT_EQ(read_body_bytes(*response), (std::vector<std::uint8_t>{0x00, 0xff, 0x01}));
   EXPECT_EQ(read_body_bytes(*response).error(),
@@ -250,11 +250,54 @@ TEST(HttpClient, BodyCutOffAfterTheHeadersFailsTheRead) {
   RawResponseServer server(
       "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 100\r\n\r\nonly a part");
   HttpClient client = create_http_client();
-  auto response = send_request(http_get(client, server.url("/cut")));
+  auto response = send_request(http_get(client, server.url("/cut")), TEXT_LIMITS);
   ASSERT_TRUE(response) << response.error();
   EXPECT_EQ(response->status(), 200);
   EXPECT_EQ(read_body_text(*response).error(),
             "request or response body error for url (" + server.url("/cut") + ")");
+}
+
+TEST(HttpClient, BodyIsRefusedOncePastItsLimit) {
+  LoopbackServer server;
+  server.routes().Get(R"(/(fixed|chunked)/(\d+))", [](const httplib::Request& request,
+                                                      httplib::Response& reply) {
+    std::string body(std::stoul(request.matches[2]), 'x');
+    if (request.matches[1] == "fixed") {
+      reply.set_content(body, "text/plain");
+      return;
+    }
+    reply.set_chunked_content_provider("text/plain", [body](std::size_t, httplib::DataSink& sink) {
+      for (std::size_t at = 0; at < body.size(); at += 100) {
+        sink.write(body.data() + at, std::min<std::size_t>(100, body.size() - at));
+      }
+      sink.done();
+      return true;
+    });
+  });
+  struct Case {
+    std::uint64_t limit;
+    std::string path;
+    std::string error;  // "" when the body arrives whole
+  };
+  const Case cases[] = {
+      {1000, "/fixed/1000", ""},   {1000, "/fixed/1001", "response body larger than 1000 bytes"},
+      {1024, "/chunked/1024", ""}, {1024, "/chunked/1025", "response body larger than 1 KiB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    TransferLimits limits = TEXT_LIMITS;
+    limits.max_body_bytes = c.limit;
+    HttpClient client = create_http_client();
+    auto response = send_request(http_get(client, server.url(c.path)), limits);
+    ASSERT_TRUE(response) << response.error();
+    auto body = read_body_bytes(*response);
+    if (c.error.empty()) {
+      ASSERT_TRUE(body) << body.error();
+      EXPECT_EQ(body->size(), std::stoul(c.path.substr(c.path.rfind('/') + 1)));
+    } else {
+      EXPECT_EQ(body, std::unexpected(c.error + " for url (" + server.url(c.path) + ")"));
+    }
+  }
 }
 
 TEST(HttpClient, ConnectionClosedBeforeTheHeadersFailsSending) {

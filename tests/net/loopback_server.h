@@ -11,8 +11,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace ambrook::testing {
@@ -47,11 +49,41 @@ class LoopbackServer {
   std::thread thread_;
 };
 
-// Answers one connection with fixed bytes and closes it, e.g. a body cut off
-// after the headers. Gives up after a few seconds without a caller.
-class RawResponseServer {
+// The accepted connection of a ScriptedServer, as its script sees it.
+class ScriptedPeer {
  public:
-  explicit RawResponseServer(std::string response) : response_(std::move(response)) {
+  explicit ScriptedPeer(int connection) : connection_(connection) {}
+
+  // Sends all bytes; false once the caller has gone.
+  bool send(std::string_view bytes) {
+    while (!bytes.empty()) {
+      ssize_t put = ::send(connection_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      if (put <= 0) return false;
+      bytes.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return true;
+  }
+  // Waits, sending nothing, until the caller hangs up or the time has passed;
+  // false once the caller has gone.
+  bool pause(std::chrono::milliseconds time) {
+    pollfd waiting{connection_, POLLIN, 0};
+    if (::poll(&waiting, 1, static_cast<int>(time.count())) == 0) return true;
+    char byte;
+    return ::recv(connection_, &byte, 1, MSG_DONTWAIT) > 0;
+  }
+
+ private:
+  int connection_;
+};
+
+// A server that misbehaves on purpose: it takes one connection, reads the
+// request's head and then runs a script against the caller (send bytes, pause,
+// stall), so that tests can reach cut-off, slow and endless responses.
+class ScriptedServer {
+ public:
+  using Script = std::function<void(ScriptedPeer&)>;
+
+  explicit ScriptedServer(Script script) : script_(std::move(script)) {
     listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -63,15 +95,19 @@ class RawResponseServer {
     port_ = ntohs(address.sin_port);
     thread_ = std::thread([this] { serve_one(); });
   }
-  ~RawResponseServer() {
+  ~ScriptedServer() {
     thread_.join();
     ::close(listener_);
   }
+  ScriptedServer(const ScriptedServer&) = delete;
+  ScriptedServer& operator=(const ScriptedServer&) = delete;
+
   std::string url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(port_) + path;
   }
 
  private:
+  // Gives up after a few seconds without a caller.
   void serve_one() {
     pollfd waiting{listener_, POLLIN, 0};
     if (::poll(&waiting, 1, 10'000) != 1) return;
@@ -84,14 +120,27 @@ class RawResponseServer {
       if (got <= 0) break;
       request.append(buffer, static_cast<std::size_t>(got));
     }
-    ::send(connection, response_.data(), response_.size(), MSG_NOSIGNAL);
+    ScriptedPeer peer(connection);
+    script_(peer);
     ::close(connection);
   }
 
-  std::string response_;
+  Script script_;
   int listener_ = -1;
   int port_ = 0;
   std::thread thread_;
+};
+
+// Answers one connection with fixed bytes and closes it, e.g. a body cut off
+// after the headers.
+class RawResponseServer {
+ public:
+  explicit RawResponseServer(std::string response)
+      : server_([response = std::move(response)](ScriptedPeer& peer) { peer.send(response); }) {}
+  std::string url(const std::string& path) const { return server_.url(path); }
+
+ private:
+  ScriptedServer server_;
 };
 
 // A port on 127.0.0.1 that nothing listens on (bound once, then released).

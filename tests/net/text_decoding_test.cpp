@@ -90,6 +90,8 @@ TEST(DecodeBodyText, FollowsTheLabelTheMarkAndReplacesMalformedBytes) {
       {"text/plain; charset=shift_jis", "\x82\xa0", "\xe3\x81\x82"},
       {"text/plain; charset=shift_jis", "a\x82", "a\xef\xbf\xbd"},
       {"text/plain; charset=euc-kr", "\xb0\xa1", "\xea\xb0\x80"},
+      // A stateful encoding that ends outside its initial state.
+      {"text/plain; charset=iso-2022-jp", "a\x1b$B$\"", "a\xe3\x81\x82"},
       // Byte order marks select their encoding over the label and are removed.
       {std::nullopt, "\xef\xbb\xbfok", "ok"},
       {"text/plain; charset=ISO-8859-1", "\xef\xbb\xbf\xc3\xa9", "\xc3\xa9"},

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -231,7 +233,7 @@ TEST(RemoveTree, RemovesLinksAsLinksAndLeavesTheirTargets) {
   EXPECT_EQ(read_file(outside / L"keep.txt"), "kept");
   // Wine removes a folder link only together with its target, and refuses while that holds files.
   if (test::running_under_wine()) return;
-  ASSERT_TRUE(removed.has_value()) << removed.error();
+  ASSERT_TRUE(removed.has_value()) << removed.error().text;
   EXPECT_EQ(GetFileAttributesW(tree.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
@@ -249,7 +251,7 @@ TEST(RemoveTree, TakesFilesLinksTrailingSeparatorsAndMissingPaths) {
     auto removed = remove_tree(path);
     EXPECT_EQ(read_file(outside / L"keep.txt"), "kept");
     if (test::running_under_wine() && path.filename() == L"junction") continue;  // as above
-    ASSERT_TRUE(removed.has_value()) << removed.error();
+    ASSERT_TRUE(removed.has_value()) << removed.error().text;
     EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
   }
 }
@@ -264,7 +266,8 @@ TEST(RemoveTree, ReportsAFileItCannotRemove) {
   auto removed = remove_tree(folder / L"tree");
   CloseHandle(open);
   ASSERT_FALSE(removed.has_value());
-  EXPECT_EQ(removed.error(), error_text(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(removed.error().text, error_text(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(removed.error().cause, FileError::Cause::kInUse);
 }
 
 TEST(CopyFileReplacing, ReplacesTheTargetAndReportsAMissingSource) {
@@ -272,12 +275,119 @@ TEST(CopyFileReplacing, ReplacesTheTargetAndReportsAMissingSource) {
   write_file(folder / L"from", std::string("new\0bytes", 9));
   write_file(folder / L"to", "old and longer content");
   auto copied = copy_file_replacing(folder / L"from", folder / L"to");
-  ASSERT_TRUE(copied.has_value()) << copied.error();
+  ASSERT_TRUE(copied.has_value()) << copied.error().text;
   EXPECT_EQ(read_file(folder / L"to"), std::string("new\0bytes", 9));
 
   auto missing = copy_file_replacing(folder / L"missing", folder / L"to");
   ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error(), error_text(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(missing.error().text, error_text(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(missing.error().cause, FileError::Cause::kOther);
+}
+
+// The install tells a refusal, which administrator rights may overcome, from a file in use and
+// from other failures.
+TEST(FileErrors, TellTheirCause) {
+  TestFolder folder;
+  write_file(folder / L"read-only", "x");
+  ASSERT_TRUE(SetFileAttributesW((folder / L"read-only").c_str(), FILE_ATTRIBUTE_READONLY));
+  write_file(folder / L"held", "x");
+  write_file(folder / L"a", "a");
+  write_file(folder / L"b", "b");
+  HANDLE held = CreateFileW((folder / L"held").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+  struct Case {
+    const char* what;
+    std::function<std::expected<void, FileError>()> fail;
+    DWORD code;
+    FileError::Cause cause;
+  } cases[] = {
+      {"a read-only file removed", [&] { return remove_tree(folder / L"read-only"); },
+       ERROR_ACCESS_DENIED, FileError::Cause::kRefused},
+      {"a held file removed", [&] { return remove_tree(folder / L"held"); },
+       ERROR_SHARING_VIOLATION, FileError::Cause::kInUse},
+      {"a folder made twice", [&] { return create_folder(folder.path()); }, ERROR_ALREADY_EXISTS,
+       FileError::Cause::kOther},
+      {"a folder made in a missing one", [&] { return create_folder(folder / L"missing" / L"x"); },
+       ERROR_PATH_NOT_FOUND, FileError::Cause::kOther},
+      {"a move onto something there", [&] { return move_path(folder / L"a", folder / L"b"); },
+       ERROR_ALREADY_EXISTS, FileError::Cause::kOther},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto failed = c.fail();
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(failed.error().text, error_text(static_cast<int>(c.code)));
+    EXPECT_EQ(failed.error().cause, c.cause);
+  }
+  CloseHandle(held);
+  SetFileAttributesW((folder / L"read-only").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(MovePath, RenamesAFolderWithWhatItHolds) {
+  TestFolder folder;
+  test::make_tree(folder / L"from", {{L"sub\\", ""}, {L"sub\\a.txt", "a"}});
+  ASSERT_TRUE(move_path(folder / L"from", folder / L"to").has_value());
+  EXPECT_EQ(test::tree_of(folder.path()),
+            (std::map<std::wstring, std::string>{
+                {L"to\\", ""}, {L"to\\sub\\", ""}, {L"to\\sub\\a.txt", "a"}}));
+}
+
+TEST(FindFileInUse, FindsAFileHeldWithoutSharingItsRemoval) {
+  TestFolder folder;
+  test::make_tree(folder / L"bundle", {{L"Contents\\", ""},
+                                       {L"Contents\\Info.plist", "p"},
+                                       {L"Contents\\Win64\\", ""},
+                                       {L"Contents\\Win64\\Vornix.ofx", "b"}});
+  const fs::path binary = folder / L"bundle" / L"Contents" / L"Win64" / L"Vornix.ofx";
+  EXPECT_EQ(find_file_in_use(folder / L"bundle"), std::nullopt);
+
+  // Shared for reading, writing and removal: it does not stop a move.
+  HANDLE shared = CreateFileW(binary.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(shared, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(find_file_in_use(folder / L"bundle"), std::nullopt);
+  CloseHandle(shared);
+
+  HANDLE held = CreateFileW(binary.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(find_file_in_use(folder / L"bundle"), binary);
+  CloseHandle(held);
+}
+
+TEST(FileLock, LetsOneOwnerHoldIt) {
+  TestFolder folder;
+  const fs::path path = folder / L"ambrook-ofx-install.lock";
+  {
+    auto first = FileLock::try_lock(path);
+    ASSERT_TRUE(first.has_value()) << first.error();
+    ASSERT_TRUE(first->has_value());
+    auto second = FileLock::try_lock(path);
+    ASSERT_TRUE(second.has_value()) << second.error();
+    EXPECT_FALSE(second->has_value());
+  }
+  auto again = FileLock::try_lock(path);
+  ASSERT_TRUE(again.has_value()) << again.error();
+  EXPECT_TRUE(again->has_value()) << "the lock is free once its owner is gone";
+
+  auto below_file = FileLock::try_lock(folder / L"ambrook-ofx-install.lock" / L"x");
+  ASSERT_FALSE(below_file.has_value());
+  EXPECT_THAT(below_file.error(), MatchesRegex(".+ \\(os error \\d+\\)"));
+}
+
+// The user's temporary folder is the user's own already.
+TEST(PrivateFolder, IsAFolderOfTheUsersTemporaryFolder) {
+  TestFolder folder;
+  EXPECT_TRUE(check_private_folder(folder.path()).has_value());
+  ASSERT_TRUE(create_private_folder(folder / L"ambrook-ofx-install").has_value());
+  EXPECT_NE(
+      GetFileAttributesW((folder / L"ambrook-ofx-install").c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+  auto again = create_private_folder(folder / L"ambrook-ofx-install");
+  ASSERT_FALSE(again.has_value());
+  EXPECT_EQ(again.error(), error_text(ERROR_ALREADY_EXISTS));
 }
 
 TEST(WholeFiles, KeepEveryByteAndTruncate) {
@@ -289,6 +399,32 @@ TEST(WholeFiles, KeepEveryByteAndTruncate) {
     ASSERT_TRUE(write_whole_file(folder / L"f.bin", bytes).has_value());
     EXPECT_EQ(read_file(folder / L"f.bin"), bytes);
     EXPECT_EQ(read_whole_file(folder / L"f.bin"), bytes);
+  }
+}
+
+TEST(ReadRegularFile, ReadsOnlyARegularFileUpToTheLimit) {
+  TestFolder folder;
+  write_file(folder / L"ten", "0123456789");
+  test::make_folder(folder / L"sub");
+  test::make_junction(folder / L"to-sub", folder / L"sub");
+  EXPECT_EQ(read_regular_file(folder / L"ten", 10), "0123456789");
+  EXPECT_EQ(read_regular_file(folder / L"ten", 1000), "0123456789");
+
+  struct Case {
+    const char* what;
+    fs::path path;
+    std::size_t limit;
+    int code;
+  } cases[] = {
+      {"longer than the limit", folder / L"ten", 9, ERROR_FILE_TOO_LARGE},
+      {"missing", folder / L"missing", 10, ERROR_FILE_NOT_FOUND},
+      {"a folder", folder / L"sub", 10, ERROR_ACCESS_DENIED},
+      {"a link to a folder", folder / L"to-sub", 10, ERROR_ACCESS_DENIED},
+      {"a character device", L"\\\\.\\NUL", 10, ERROR_NOT_SUPPORTED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(error_of(read_regular_file(c.path, c.limit)), error_text(c.code));
   }
 }
 

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Configures build/sanitize (clang 19 with AddressSanitizer, UBSan and libFuzzer's coverage) and
+# builds the targets given: ambrook_unit_tests (the tests without a display) and ambrook_fuzzers
+# (the fuzz targets and their seeds). The unit tests and the fuzz targets share its libraries.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+flags="-O1 -gline-tables-only"
+cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE= -DCMAKE_C_COMPILER=clang-19 \
+  -DCMAKE_CXX_COMPILER=clang++-19 -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+  -DAMBROOK_FUZZ=ON >/dev/null
+cmake --build build/sanitize --target "$@"
