@@ -219,8 +219,9 @@ TEST_F(PosixInstallScript, EndsWithAFailingStatusWhenTheOfxFolderCannotBeMade) {
 }
 
 TEST(InstallScript, IsChosenByThePlatformsPathSeparator) {
-  const InstallScriptPaths paths{"/ofx", "/ofx/Vornix.ofx.bundle",
-                                 "/work-folder/Vornix.ofx.bundle"};
+  const InstallScriptPaths paths{"/ofx", "/ofx/Vornix.ofx.bundle", "/work-folder/Vornix.ofx.bundle",
+                                 "/ofx/Vornix.ofx.bundle.ambrook-staging",
+                                 "/ofx/Vornix.ofx.bundle.ambrook-previous"};
   struct Case {
     char separator;
     std::string_view name;
