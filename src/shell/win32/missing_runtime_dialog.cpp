@@ -1,7 +1,6 @@
 #include "shell/win32/missing_runtime_dialog.h"
 
 #include <commctrl.h>
-#include <fmt/format.h>
 
 #include "sys/platform.h"
 #include "sys/windows_text.h"
@@ -37,8 +36,8 @@ HRESULT CALLBACK on_notification(HWND dialog, UINT notification, WPARAM, LPARAM 
       if (hooks.open_link) {
         hooks.open_link(url);
       } else {
-        (void)sys::open_with_default_program(
-            sys::to_utf8(url));  // nothing more to do when it fails
+        // The dialog stays open; there is nothing more to do when the link cannot be opened.
+        (void)sys::open_with_default_program(sys::to_utf8(url));
       }
       break;
     }
