@@ -36,7 +36,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-# No display: nothing may open a window, and no Mono or Gecko installer is offered.
+# No display but the virtual one of the window tests, and no Mono or Gecko installer is offered.
 export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 
@@ -45,3 +45,8 @@ timeout 300 "$wine" wineboot -i
 timeout 120 "$wineserver" -w
 
 timeout 600 "$wine" "$build/ambrook-windows-tests.exe" --gtest_color=no
+
+echo "Running the window tests on a virtual display"
+# The desktop of the run without a display ends with the prefix's server.
+timeout 120 "$wineserver" -w
+xvfb-run -a -s "-screen 0 1280x1100x24" "$root/tests/window/windows_display_tests.sh" "$wine" "$build"

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "sys/platform.h"
+#include "sys/windows_text.h"
 
 namespace ambrook::sys {
 namespace {
@@ -57,15 +58,6 @@ class ComScope {
  private:
   bool initialised_;
 };
-
-std::wstring to_wide(std::string_view text) {
-  if (text.empty()) return {};
-  auto size = static_cast<int>(text.size());
-  int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
-  return wide;
-}
 
 // UTF-8 of a UTF-16 text; with WC_ERR_INVALID_CHARS none when it holds an unpaired
 // surrogate, without it such a surrogate becomes U+FFFD.
@@ -231,6 +223,17 @@ std::expected<std::string, std::string> read_to_end(HANDLE file, std::size_t max
 }
 
 }  // namespace
+
+std::wstring to_wide(std::string_view text) {
+  if (text.empty()) return {};
+  auto size = static_cast<int>(text.size());
+  int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
+  return wide;
+}
+
+std::string to_utf8(std::wstring_view text) { return to_utf8(text, 0).value_or(""); }
 
 struct SystemThread::Handle {
   FileHandle thread;
