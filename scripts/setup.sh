@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs every Debian and npm package that building, running and testing the program needs.
-# Safe to run again: apt-get and npm skip what is already there.
+# Installs every Debian and npm package that building, running and testing the program needs,
+# and builds the Windows build's libraries once (scripts/windows-libs.sh).
+# Safe to run again: apt-get, npm and the library build skip what is already there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,8 +20,8 @@ packages=(
   clang-19 libclang-rt-19-dev
   # benchmark: the file server and the peers
   nginx libarchive-tools curl python3
-  # Windows build and its tests
-  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine
+  # Windows build and its tests; dpkg-dev unpacks the sources of its libraries
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev wine64 wine
 )
 
 as_root=()
@@ -41,3 +42,5 @@ fi
 if [ -f tests/page/package.json ] && [ ! -d tests/page/node_modules/playwright-core ]; then
   (cd tests/page && npm ci --no-audit --no-fund)
 fi
+
+bash scripts/windows-libs.sh >/dev/null
