@@ -6,6 +6,8 @@
 
 #include <array>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "install/entry_target.h"
@@ -47,6 +49,23 @@ std::string data_failure(archive* reader) {
 std::string path_text(const fs::path& path) {
   auto text = sys::path_to_utf8(path);
   return text ? *text : path.string();
+}
+
+// An entry's name as UTF-8. On Windows libarchive converts names (code page 437 or UTF-8) to
+// wide characters with the system's converters; its UTF-8 form passes through the ANSI code
+// page and fails for a character that page lacks, so the wide form is read there.
+std::optional<std::string> entry_name(archive_entry* entry) {
+#ifdef _WIN32
+  const wchar_t* name = archive_entry_pathname_w(entry);
+  if (name == nullptr) return std::nullopt;
+  auto text = sys::path_to_utf8(fs::path(name));
+  if (!text) return std::nullopt;
+  return std::move(*text);
+#else
+  const char* name = archive_entry_pathname_utf8(entry);
+  if (name == nullptr) return std::nullopt;
+  return std::string(name);
+#endif
 }
 
 std::string_view link_target(archive_entry* entry) {
@@ -103,8 +122,8 @@ std::expected<void, std::string> unpack_file(archive* reader, archive_entry* ent
 std::expected<void, std::string> unpack_entry(archive* reader, archive_entry* entry,
                                               const fs::path& folder,
                                               std::array<std::byte, 8192>& buffer) {
-  const char* raw_name = archive_entry_pathname_utf8(entry);
-  if (raw_name == nullptr) {
+  const std::optional<std::string> raw_name = entry_name(entry);
+  if (!raw_name) {
     return std::unexpected(
         "Failed to read zip entry: invalid Zip archive: an entry's name is not valid text");
   }
@@ -112,7 +131,7 @@ std::expected<void, std::string> unpack_entry(archive* reader, archive_entry* en
     return std::unexpected(
         "Failed to read zip entry: unsupported Zip archive: Password required to decrypt file");
   }
-  const std::string_view name = raw_name;
+  const std::string_view name = *raw_name;
   if (name.empty()) return std::unexpected("Failed to read zip entry: an entry's name is empty");
   auto target = entry_target_path(folder, name);
   if (!target) return std::unexpected(fmt::format("Failed to read zip entry: {}", target.error()));
