@@ -1,6 +1,7 @@
-# The libraries of the Windows build. Only the header-only ones are there so far; they come
-# from the build machine, and only their own folders are put on the include path (through
-# links), so that no host system header can stand in for MinGW's.
+# The libraries of the Windows build. The header-only ones come from the build machine, and only
+# their own folders are put on the include path (through links), so that no host system header
+# can stand in for MinGW's. The others are the static libraries that scripts/windows-libs.sh
+# builds from Debian's sources; without -DAMBROOK_WINDOWS_LIBS the folder it prints is taken.
 find_path(AMBROOK_JSON_INCLUDE nlohmann/json.hpp NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 find_path(AMBROOK_FMT_INCLUDE fmt/format.h NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 set(header_only ${CMAKE_BINARY_DIR}/header-only)
@@ -17,3 +18,10 @@ target_include_directories(ambrook_fmt SYSTEM INTERFACE ${header_only})
 
 # Wide-character Windows API, Windows 10 declarations, no min/max macros, everywhere.
 add_compile_definitions(UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0A00)
+
+if(NOT AMBROOK_WINDOWS_LIBS)
+  execute_process(COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/windows-libs.sh --prefix
+                  OUTPUT_VARIABLE default_prefix OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  set(AMBROOK_WINDOWS_LIBS ${default_prefix} CACHE PATH "Prefix of the Windows libraries (scripts/windows-libs.sh)")
+endif()
+include(${CMAKE_CURRENT_LIST_DIR}/windows-libs.cmake)

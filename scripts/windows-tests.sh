@@ -25,8 +25,11 @@ if [ -f "$build/CMakeCache.txt" ] &&
   ! grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$root" "$build/CMakeCache.txt"; then
   fresh=(--fresh)
 fi
+# The static libraries of the Windows build: built once, then taken from their cache.
+libs=$(bash "$root/scripts/windows-libs.sh")
 cmake "${fresh[@]}" -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DAMBROOK_WERROR="$werror"
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DAMBROOK_WERROR="$werror" \
+  -DAMBROOK_WINDOWS_LIBS="$libs"
 cmake --build "$build"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/ambrook-wine.XXXXXX")

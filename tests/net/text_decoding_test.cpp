@@ -1,5 +1,9 @@
 #include "net/text_decoding.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -90,8 +94,6 @@ TEST(DecodeBodyText, FollowsTheLabelTheMarkAndReplacesMalformedBytes) {
       {"text/plain; charset=shift_jis", "\x82\xa0", "\xe3\x81\x82"},
       {"text/plain; charset=shift_jis", "a\x82", "a\xef\xbf\xbd"},
       {"text/plain; charset=euc-kr", "\xb0\xa1", "\xea\xb0\x80"},
-      // A stateful encoding that ends outside its initial state.
-      {"text/plain; charset=iso-2022-jp", "a\x1b$B$\"", "a\xe3\x81\x82"},
       // Byte order marks select their encoding over the label and are removed.
       {std::nullopt, "\xef\xbb\xbfok", "ok"},
       {"text/plain; charset=ISO-8859-1", "\xef\xbb\xbf\xc3\xa9", "\xc3\xa9"},
@@ -129,6 +131,16 @@ TEST(DecodeBodyText, FollowsTheLabelTheMarkAndReplacesMalformedBytes) {
     if (c.content_type) content_type = *c.content_type;
     EXPECT_EQ(decode_body_text(bytes_of(c.body), content_type), c.text);
   }
+}
+
+// A stateful encoding whose text ends outside its initial state. Wine has no code page for it
+// (ISO-2022-JP reads as UTF-8 there), Windows and glibc have.
+TEST(DecodeBodyText, ReadsAStatefulEncodingThatEndsOutsideItsInitialState) {
+#ifdef _WIN32
+  if (!::IsValidCodePage(50220)) GTEST_SKIP() << "this system has no ISO-2022-JP code page";
+#endif
+  EXPECT_EQ(decode_body_text(bytes_of("a\x1b$B$\""), "text/plain; charset=iso-2022-jp"),
+            "a\xe3\x81\x82");
 }
 
 }  // namespace
