@@ -47,7 +47,9 @@ echo "Preparing the Wine prefix"
 timeout 300 "$wine" wineboot -i
 timeout 120 "$wineserver" -w
 
-timeout 600 "$wine" "$build/ambrook-windows-tests.exe" --gtest_color=no
+# From the prefix's C:, so that a path that names no drive lands there and never on the host's
+# file system (Wine's Z:).
+(cd "$prefix/drive_c" && timeout 600 "$wine" "$build/ambrook-windows-tests.exe" --gtest_color=no)
 
 echo "Running the window tests on a virtual display"
 # The desktop of the run without a display ends with the prefix's server.
