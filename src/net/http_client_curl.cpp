@@ -51,10 +51,12 @@ std::string take_curl_text(char* text) {
 }
 
 // A URL text in the form the URL standard writes it: default port dropped,
-// host in lower case, dot segments resolved. None when curl cannot parse it.
-std::optional<std::string> serialise_url(const std::string& text) {
+// host in lower case, dot segments resolved. None when curl cannot parse it
+// (with the flags curl_url_set takes).
+std::optional<std::string> serialise_url(const std::string& text, unsigned int flags = 0) {
   UrlHandle handle;
-  if (!handle.url || curl_url_set(handle.url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
+  if (!handle.url ||
+      curl_url_set(handle.url.get(), CURLUPART_URL, text.c_str(), flags) != CURLUE_OK) {
     return std::nullopt;
   }
   char* host = nullptr;
@@ -86,6 +88,22 @@ std::string display_url(const std::string& url) {
     return url;
   }
   return take_curl_text(shown);
+}
+
+// The target of a redirect from `base` to `location`, of any scheme, in standard form. None
+// when it cannot be parsed.
+std::optional<std::string> redirect_target(const std::string& base, const std::string& location) {
+  UrlHandle handle;
+  char* target = nullptr;
+  constexpr unsigned int kAnyScheme = CURLU_NON_SUPPORT_SCHEME;
+  if (!handle.url ||
+      curl_url_set(handle.url.get(), CURLUPART_URL, base.c_str(), kAnyScheme) != CURLUE_OK ||
+      curl_url_set(handle.url.get(), CURLUPART_URL, location.c_str(),
+                   kAnyScheme | CURLU_URLENCODE | CURLU_ALLOW_SPACE) != CURLUE_OK ||
+      curl_url_get(handle.url.get(), CURLUPART_URL, &target, 0) != CURLUE_OK) {
+    return std::nullopt;
+  }
+  return serialise_url(take_curl_text(target), kAnyScheme);
 }
 
 std::string client_error(std::string_view phrase, const std::string& url) {
@@ -202,6 +220,7 @@ struct Transfer {
   std::vector<std::uint8_t> body;
   std::optional<std::uint64_t> content_length;
   bool has_location = false;
+  std::string location;  // the Location header's value, when there is one
   // The headers of the response that will be handed to the caller are complete.
   bool final_headers = false;
   bool body_over_limit = false;
@@ -233,7 +252,10 @@ struct Transfer {
       value.remove_prefix(1);
     while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
     const std::string lower_name = ascii_lowercase(name);
-    if (lower_name == "location") has_location = true;
+    if (lower_name == "location") {
+      has_location = true;
+      location = value;
+    }
     if (lower_name == "content-length" && !content_length) {
       std::uint64_t length = 0;
       auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
@@ -374,9 +396,15 @@ std::expected<HttpResponse, std::string> send_request(HttpRequest request,
   if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) {
     response_url = serialise_url(effective).value_or(effective);
   }
-  if (code == CURLE_TOO_MANY_REDIRECTS ||
-      (is_redirect_url_failure(code) && transfer.has_location)) {
+  if (code == CURLE_TOO_MANY_REDIRECTS) {
     return std::unexpected(client_error(kRedirectError, response_url));
+  }
+  if (is_redirect_url_failure(code) && transfer.has_location) {
+    // A target of a scheme that curl was built without fails before curl moves to it, so
+    // that the effective URL is still the one that redirected. The target is named all the
+    // same, as for a scheme that curl knows and refuses; one that cannot be parsed is not.
+    return std::unexpected(client_error(
+        kRedirectError, redirect_target(response_url, transfer.location).value_or(response_url)));
   }
   // A timeout once the request has gone out is the low-speed limit; before, the connect limit.
   long request_bytes = 0;
