@@ -1,9 +1,6 @@
 // fetch_ofx_versions through the real command handler (the ambrook-invoke
 // probe), against a loopback HTTP server that serves manifests.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <map>
 #include <memory>
@@ -11,13 +8,11 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "../net/loopback_server.h"
-
-extern char** environ;
+#include "program_run.h"
 
 namespace {
 
@@ -80,40 +75,11 @@ class ManifestServer {
 
 // Runs ambrook-invoke COMMAND ARGS and gives the one JSON line it prints.
 json invoke(const std::string& command, const json& args) {
-  int out[2];
-  if (pipe(out) != 0) return {{"probe", "pipe failed"}};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  const std::string program = AMBROOK_INVOKE;
-  const std::string arguments = args.dump();
-  std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>(command.c_str()),
-                             const_cast<char*>(arguments.c_str()), nullptr};
-  // The client takes proxies from the environment; loopback requests go direct.
-  std::vector<char*> environment;
-  for (char** variable = environ; *variable; ++variable) {
-    std::string_view name(*variable);
-    name = name.substr(0, name.find('='));
-    if (!name.ends_with("_proxy") && !name.ends_with("_PROXY")) environment.push_back(*variable);
-  }
-  environment.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned =
-      posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environment.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  std::string output;
-  char buffer[4096];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
-    output.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(out[0]);
-  if (spawned != 0) return {{"probe", "spawn failed"}};
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {{"probe", output}};
-  return json::parse(output, nullptr, false);
+  auto run =
+      ambrook::testing::run_program(ambrook::testing::invoke_probe(), {command, args.dump()});
+  if (!run) return {{"probe", "not started: " + run.error()}};
+  if (run->exit_code != 0) return {{"probe", run->output}};
+  return json::parse(run->output, nullptr, false);
 }
 
 json record(const std::string& changelog, const std::string& filename, const std::string& version) {

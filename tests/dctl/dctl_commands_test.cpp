@@ -1,7 +1,10 @@
 #include "dctl/dctl_commands.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -13,31 +16,14 @@
 
 #include "commands/commands.h"
 #include "loopback_server.h"
+#include "scratch_folder.h"
+#include "sys/platform.h"
 
 namespace ambrook {
 namespace {
 
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
-
-// A fresh folder under the temporary folder, removed with everything in it.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "ambrook-dctl-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -176,23 +162,32 @@ TEST(FetchDctlListing, SendsBasicAuthorisationOnlyWithBothTexts) {
 
 // install_dctl
 
+// The system's error texts: a file written into a folder that is not there, and a folder
+// created where a file has the name.
+#ifdef _WIN32
+const std::string kNoSuchFolder = sys::error_text(ERROR_PATH_NOT_FOUND);
+const std::string kFileInTheWay = sys::error_text(ERROR_ALREADY_EXISTS);
+#else
+const std::string kNoSuchFolder = "No such file or directory (os error 2)";
+const std::string kFileInTheWay = "Not a directory (os error 20)";
+#endif
+
 class InstallDctlFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(temp_.path().empty());
-    server_.answer(200, body_);
-  }
+  void SetUp() override { server_.answer(200, body_); }
 
   std::expected<std::string, std::string> install(const std::string& filename,
                                                   const Credentials& credentials = {}) {
     return install_dctl_file(server_.url(), filename, credentials, folder_);
   }
 
+  // The name is joined to the folder as it stands, its separators kept.
   std::string success_text(const std::string& filename) const {
-    return "Successfully installed " + filename + " to " + (folder_ / filename).string();
+    return "Successfully installed " + filename + " to " + sys::path_to_utf8(folder_).value() +
+           sys::path_separator() + filename;
   }
 
-  TempFolder temp_;
+  testing::ScratchFolder temp_;
   fs::path folder_ = temp_.path() / "Library" / "DCTL" / "Ambrook";
   ServerFolder server_{"/DCTL/"};
   std::string body_ = "DEFINE_UI_PARAMS(x)\n";
@@ -231,8 +226,7 @@ TEST_F(InstallDctlFile, WritesAnyBodyWhateverTheStatus) {
 TEST_F(InstallDctlFile, WritesIntoAFolderOfTheNameOnlyWhenItExists) {
   auto missing = install("sub/x.dctl");
   EXPECT_EQ(server_.seen().back().target, "/DCTL/sub%2Fx.dctl");
-  EXPECT_EQ(missing, std::unexpected(std::string(
-                         "Failed to write DCTL file: No such file or directory (os error 2)")));
+  EXPECT_EQ(missing, std::unexpected("Failed to write DCTL file: " + kNoSuchFolder));
 
   ASSERT_TRUE(fs::create_directory(folder_ / "sub"));
   EXPECT_EQ(install("sub/x.dctl"), success_text("sub/x.dctl"));
@@ -281,8 +275,7 @@ TEST_F(InstallDctlFile, FailuresBeforeTheBodyCreateNoFolder) {
 TEST_F(InstallDctlFile, ReportsAFolderThatCannotBeCreated) {
   std::ofstream(temp_.path() / "Library") << "a file where a folder should be";
   EXPECT_EQ(install("x.dctl"),
-            std::unexpected(
-                std::string("Failed to create Ambrook directory: Not a directory (os error 20)")));
+            std::unexpected("Failed to create Ambrook directory: " + kFileInTheWay));
 }
 
 TEST_F(InstallDctlFile, SendsBasicAuthorisationOnlyWithBothTexts) {

@@ -1,24 +1,26 @@
 // fetch_url_text through the real command handler, as the page's call takes it.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "loopback_server.h"
+#include "program_run.h"
 
 namespace ambrook {
 namespace {
 
+// The probe prints its line in text mode, so with the platform's line end.
+#ifdef _WIN32
+constexpr std::string_view kLineEnd = "\r\n";
+#else
+constexpr std::string_view kLineEnd = "\n";
+#endif
+
 // Runs ambrook-invoke and gives its one output line.
 std::string invoke(const std::string& arguments) {
-  std::string command = std::string(AMBROOK_INVOKE) + " fetch_url_text '" + arguments + "'";
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return "<popen failed>";
-  std::string output;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-  ::pclose(pipe);
-  return output;
+  auto run = testing::run_program(testing::invoke_probe(), {"fetch_url_text", arguments});
+  return run ? run->output : "<not started: " + run.error() + ">";
 }
 
 TEST(FetchUrlTextInvoke, RepliesThroughTheCommandHandler) {
@@ -36,7 +38,7 @@ TEST(FetchUrlTextInvoke, RepliesThroughTheCommandHandler) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
-    EXPECT_EQ(invoke(c.arguments), c.line + "\n");
+    EXPECT_EQ(invoke(c.arguments), c.line + std::string(kLineEnd));
   }
 }
 

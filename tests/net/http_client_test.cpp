@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "loopback_server.h"
+#include "program_run.h"
+#include "scratch_folder.h"
 
 namespace ambrook {
 namespace {
@@ -141,13 +141,27 @@ TEST(HttpClient, FollowsTenRedirectsAndRefusesTheEleventh) {
             "error following redirect for url (" + server.url("/hop/1") + ")");
 }
 
+// The error names the target, whether or not the client was built with its scheme.
 TEST(HttpClient, RedirectToAnotherSchemeIsRefused) {
   LoopbackServer server;
-  server.routes().Get("/away", [](const httplib::Request&, httplib::Response& reply) {
-    reply.set_redirect("ftp://127.0.0.1/file");
+  std::string target;
+  server.routes().Get("/away", [&target](const httplib::Request&, httplib::Response& reply) {
+    reply.set_redirect(target);
   });
-  EXPECT_EQ(fetch_text(server.url("/away")).error(),
-            "error following redirect for url (ftp://127.0.0.1/file)");
+  struct Case {
+    std::string target, named;
+  };
+  const Case cases[] = {
+      {"ftp://127.0.0.1/file", "ftp://127.0.0.1/file"},
+      {"file:///etc/hosts", "file:///etc/hosts"},
+      {"x-unknown://Example.TEST/a/../b", "x-unknown://example.test/b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    target = c.target;
+    EXPECT_EQ(fetch_text(server.url("/away")).error(),
+              "error following redirect for url (" + c.named + ")");
+  }
 }
 
 TEST(HttpClient, AuthorisationIsDroppedWhenARedirectLeavesHostOrPort) {
@@ -188,24 +202,25 @@ TEST(HttpClient, UnreachableServerFailsSendingWithTheUrl) {
 
 // A certificate that no trusted root signed: the handshake must fail.
 TEST(HttpClient, UntrustedCertificateFailsSending) {
-  std::string folder_template = (std::filesystem::temp_directory_path() / "ambrook-tls-XXXXXX");
-  ASSERT_NE(::mkdtemp(folder_template.data()), nullptr);
-  std::filesystem::path folder = folder_template;
+#ifdef _WIN32
+  GTEST_SKIP() << "no HTTPS test server without OpenSSL, and Wine's Schannel takes every "
+                  "certificate";
+#else
+  testing::ScratchFolder folder("tls");
   std::string cert = (folder / "cert.pem").string(), key = (folder / "key.pem").string();
-  std::string make =
-      "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
-      "-addext subjectAltName=IP:127.0.0.1 -keyout " +
-      key + " -out " + cert + " >/dev/null 2>&1";
-  ASSERT_EQ(std::system(make.c_str()), 0);
-  {
-    LoopbackServer server(std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str()), "https");
-    server.routes().Get("/secret", [](const httplib::Request&, httplib::Response& reply) {
-      reply.set_content("should not arrive", "text/plain");
-    });
-    EXPECT_EQ(fetch_text(server.url("/secret")).error(),
-              "error sending request for url (" + server.url("/secret") + ")");
-  }
-  std::filesystem::remove_all(folder);
+  auto made = testing::run_program(
+      "openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                  "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
+                  "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", cert});
+  ASSERT_TRUE(made) << made.error();
+  ASSERT_EQ(made->exit_code, 0);
+  LoopbackServer server(std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str()), "https");
+  server.routes().Get("/secret", [](const httplib::Request&, httplib::Response& reply) {
+    reply.set_content("should not arrive", "text/plain");
+  });
+  EXPECT_EQ(fetch_text(server.url("/secret")).error(),
+            "error sending request for url (" + server.url("/secret") + ")");
+#endif
 }
 
 TEST(HttpClient, UrlsThatCannotBeRequestedAreBuilderErrors) {
@@ -353,8 +368,10 @@ TEST(HttpClient, BodyIsRefusedOncePastItsLimit) {
     std::string error;  // "" when the body arrives whole
   };
   const Case cases[] = {
-      {1000, "/fixed/1000", ""},   {1000, "/fixed/1001", "response body larger than 1000 bytes"},
-      {1024, "/chunked/1024", ""}, {1024, "/chunked/1025", "response body larger than 1 KiB"},
+      {1000, "/fixed/1000", ""},
+      {1000, "/fixed/1001", "response body larger than 1000 bytes"},
+      {1024, "/chunked/1024", ""},
+      {1024, "/chunked/1025", "response body larger than 1 KiB"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
