@@ -32,6 +32,7 @@ std::wstring environment_without_proxies() {
     block += L'\0';
   }
   FreeEnvironmentStringsW(strings);
+  if (block.empty()) block += L'\0';  // an empty block still ends with two NULs
   block += L'\0';
   return block;
 }
