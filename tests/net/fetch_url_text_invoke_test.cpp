@@ -29,12 +29,19 @@ TEST(FetchUrlTextInvoke, RepliesThroughTheCommandHandler) {
     reply.status = 404;
     reply.set_content("<p>missing</p>", "text/html");
   });
+  // A name outside ASCII reaches the command whole, whatever the system's code page.
+  server.routes().Get("/caf\xc3\xa9 \xce\x98",
+                      [](const httplib::Request&, httplib::Response& reply) {
+                        reply.set_content("caf\xc3\xa9 \xce\x98", "text/plain; charset=utf-8");
+                      });
   struct Case {
     std::string arguments, line;
   };
   const Case cases[] = {
       {R"({"url":"version.json"})", R"({"err":"Failed to fetch URL: builder error"})"},
       {R"({"url":")" + server.url("/missing") + R"("})", R"({"ok":"<p>missing</p>"})"},
+      {R"({"url":")" + server.url("/caf\xc3\xa9 \xce\x98") + R"("})",
+       "{\"ok\":\"caf\xc3\xa9 \xce\x98\"}"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);

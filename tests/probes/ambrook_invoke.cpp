@@ -14,6 +14,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#ifdef _WIN32
+// shellapi.h needs the declarations of windows.h before it.
+// clang-format off
+#include <windows.h>
+#include <shellapi.h>
+// clang-format on
+#endif
 
 #include "app/app_context.h"
 #include "dctl/install_folder.h"
@@ -21,6 +30,9 @@
 #include "shell/call_router.h"
 #include "shell/opener/url_opener.h"
 #include "sys/platform.h"
+#ifdef _WIN32
+#include "sys/windows_text.h"
+#endif
 #include "shell/page_bridge.h"
 
 namespace {
@@ -67,20 +79,42 @@ int print_folders() {
   return 0;
 }
 
+// The command line as UTF-8 texts. On Windows the narrow argv is in the ANSI code page, which
+// cannot hold every character of a JSON argument, so the wide command line is read there.
+std::vector<std::string> program_arguments([[maybe_unused]] int argc,
+                                           [[maybe_unused]] char** argv) {
+#ifdef _WIN32
+  int count = 0;
+  wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  std::vector<std::string> arguments;
+  for (int i = 0; wide != nullptr && i < count; ++i)
+    arguments.push_back(ambrook::sys::to_utf8(wide[i]));
+  ::LocalFree(wide);
+  return arguments;
+#else
+  return std::vector<std::string>(argv, argv + argc);
+#endif
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc == 2 && std::string_view(argv[1]) == "--folders") return print_folders();
+int main(int argc_given, char** argv_given) {
+  const std::vector<std::string> arguments = program_arguments(argc_given, argv_given);
+  const int argc = static_cast<int>(arguments.size());
+  const auto argv = [&arguments](int i) -> const std::string& {
+    return arguments[static_cast<std::size_t>(i)];
+  };
+  if (argc == 2 && argv(1) == "--folders") return print_folders();
   ambrook::CallOrigin origin;
   origin.window_label = origin.webview_label = "main";
   int next = 1;
   for (; next + 1 < argc; next += 2) {
-    std::string_view option = argv[next];
+    std::string_view option = argv(next);
     if (option == "--window") {
-      origin.window_label = origin.webview_label = argv[next + 1];
+      origin.window_label = origin.webview_label = argv(next + 1);
     } else if (option == "--origin") {
       origin.local = false;
-      origin.url = argv[next + 1];
+      origin.url = argv(next + 1);
     } else {
       break;
     }
@@ -88,8 +122,8 @@ int main(int argc, char** argv) {
   int rest = argc - next;
   if (rest < 1 || rest > 2) return usage();
   ambrook::CommandCall call;
-  call.command = argv[next];
-  std::string_view argument = rest == 2 ? argv[next + 1] : "{}";
+  call.command = argv(next);
+  std::string_view argument = rest == 2 ? std::string_view(argv(next + 1)) : "{}";
   if (argument == "--bytes") {
     call.payload = ambrook::RawBytes{{0x00, 0x01, 0x02}};
   } else {
