@@ -68,7 +68,13 @@ std::optional<std::string> entry_name(archive_entry* entry) {
 #endif
 }
 
-std::string_view link_target(archive_entry* entry) {
+// A link entry's target text as UTF-8, read as its name is (entry_name); empty when there is none.
+std::string link_target(archive_entry* entry) {
+#ifdef _WIN32
+  if (const wchar_t* wide = archive_entry_symlink_w(entry)) {
+    if (auto text = sys::path_to_utf8(fs::path(wide))) return std::move(*text);
+  }
+#endif
   const char* target = archive_entry_symlink_utf8(entry);
   if (target == nullptr) target = archive_entry_symlink(entry);
   return target != nullptr ? target : "";

@@ -145,7 +145,7 @@ struct ElevatedRun {
 };
 
 // Runs the install script with administrator rights and waits for it to end:
-// cmd.exe /c "script" through the "runas" verb on Windows, pkexec /bin/sh script on Linux.
+// cmd.exe /s /c ""script"" through the "runas" verb on Windows, pkexec /bin/sh script on Linux.
 ElevatedRun run_elevated_script(const fs::path& script);
 
 // Opens a URL with the desktop's default program for it.

@@ -451,8 +451,10 @@ std::expected<void, std::string> OutputFile::write(std::span<const std::byte> by
 
 ElevatedRun run_elevated_script(const fs::path& script) {
   // The path goes to cmd.exe as UTF-16, so no code page touches it. A "%" in it stays as it is
-  // unless a defined variable's name follows it up to the next "%".
-  std::wstring parameters = L"/c \"" + script.native() + L"\"";
+  // unless a defined variable's name follows it up to the next "%". With /s cmd.exe takes off
+  // only the outer pair of quotes; without it, it takes off the path's own quotes too when the
+  // path holds one of &<>()@^|, and then splits the path there.
+  std::wstring parameters = L"/s /c \"\"" + script.native() + L"\"\"";
   ComScope com;
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;

@@ -2,12 +2,18 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <functional>
+#include <utility>
 
+#include "error_texts.h"
 #include "install/install_script.h"
 #include "scratch_folder.h"
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
 
 namespace ambrook {
 namespace {
@@ -58,6 +64,9 @@ TEST_F(BundleInstallTest, CopiesANestedTreeWithAnEmptyFolder) {
   EXPECT_EQ(tree_of(destination).count("Contents/Resources/empty/"), 1u);
 }
 
+#ifndef _WIN32
+// POSIX links and kinds of file; the Windows form of a folder link, a junction, is in
+// install_windows_test.cpp.
 TEST_F(BundleInstallTest, CopiesAFolderLinkWithoutFollowingIt) {
   put_file(scratch / "outside" / "secret.txt", "outside");
   put_file(source / "file.txt", "in");
@@ -85,12 +94,13 @@ TEST_F(BundleInstallTest, KeepsModesAndRefusesWhatIsNoFile) {
   EXPECT_EQ(copied.error().text, "could not write " + (destination / "fifo").string() +
                                      ": Operation not supported (os error 95)");
 }
+#endif
 
 TEST_F(BundleInstallTest, ReportsAMissingSource) {
   auto copied = copy_dir_recursive(scratch / "missing", destination);
   ASSERT_FALSE(copied.has_value());
-  EXPECT_EQ(copied.error().text, "could not read " + (scratch / "missing").string() +
-                                     ": No such file or directory (os error 2)");
+  EXPECT_EQ(copied.error().text, "could not read " + (scratch / "missing").string() + ": " +
+                                     testing::error_texts().no_such_file);
 }
 
 // Every case ends with the installed bundle either the new one whole or the old one as it was,
@@ -102,6 +112,9 @@ TEST_F(BundleInstallTest, DirectInstallSwapsTheBundle) {
   const Tree new_bundle{{"Contents/", ""}, {"Contents/version.txt", "2.0"}};
   const fs::path staging = ofx / "Vornix.ofx.bundle.ambrook-staging";
   const fs::path replaced = ofx / "Vornix.ofx.bundle.ambrook-previous";
+#ifdef _WIN32
+  HANDLE held = INVALID_HANDLE_VALUE;  // a file of the new bundle, opened without sharing
+#endif
   struct Case {
     const char* what;
     std::function<void()> set_up;  // beside the new bundle in `source`
@@ -118,12 +131,26 @@ TEST_F(BundleInstallTest, DirectInstallSwapsTheBundle) {
          put_file(replaced / "Contents" / "version.txt", "0.9");
        },
        Outcome::kInstalled, "", true},
+#ifdef _WIN32
+      {"a file of the new bundle that another program holds",
+       [&] {
+         put_file(source / "Contents" / "held", "");
+         held = CreateFileW((source / "Contents" / "held").c_str(), GENERIC_READ, 0, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+         ASSERT_NE(held, INVALID_HANDLE_VALUE);
+       },
+       Outcome::kFailed,
+       "Failed to install: could not write " + (staging / "Contents" / "held").string() + ": " +
+           sys::error_text(ERROR_SHARING_VIOLATION) + "; the installed plug-in is unchanged",
+       false},
+#else
       {"a file of the new bundle that cannot be read",
        [&] { fs::create_symlink(scratch / "gone", source / "Contents" / "dangling"); },
        Outcome::kFailed,
        "Failed to install: could not write " + (staging / "Contents" / "dangling").string() +
            ": No such file or directory (os error 2); the installed plug-in is unchanged",
        false},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -141,6 +168,9 @@ TEST_F(BundleInstallTest, DirectInstallSwapsTheBundle) {
     EXPECT_EQ(tree_of(destination), c.new_installed ? new_bundle : old_bundle);
     EXPECT_FALSE(fs::exists(staging));
     EXPECT_FALSE(fs::exists(replaced));
+#ifdef _WIN32
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(std::exchange(held, INVALID_HANDLE_VALUE));
+#endif
   }
 }
 
@@ -150,9 +180,10 @@ TEST_F(BundleInstallTest, DirectInstallReportsAnOfxFolderThatCannotBeMade) {
   DirectInstall direct = try_direct_install(
       scratch / "file" / "Plugins", scratch / "file" / "Plugins" / "Vornix.ofx.bundle", source);
   EXPECT_EQ(direct.outcome, DirectInstall::Outcome::kFailed);
-  EXPECT_EQ(direct.error,
-            "Failed to install: could not create " + (scratch / "file" / "Plugins").string() +
-                ": Not a directory (os error 20); the installed plug-in is unchanged");
+  EXPECT_EQ(direct.error, "Failed to install: could not create " +
+                              (scratch / "file" / "Plugins").string() + ": " +
+                              testing::error_texts().below_a_file +
+                              "; the installed plug-in is unchanged");
 }
 
 TEST_F(BundleInstallTest, InstallsDirectlyWithoutElevating) {
@@ -202,7 +233,8 @@ TEST_F(BundleInstallTest, FailsWhenTheScriptCannotBeWritten) {
     return sys::ElevatedRun{sys::ElevatedRun::Outcome::kEnded, 0};
   });
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error(), "Failed to create install script: Is a directory (os error 21)");
+  EXPECT_EQ(result.error(),
+            "Failed to create install script: " + testing::error_texts().file_on_a_folder);
   EXPECT_TRUE(fs::exists(source / "a"));
 }
 

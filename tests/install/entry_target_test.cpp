@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "sys/platform.h"
+
 namespace ambrook {
 namespace {
 
@@ -26,7 +28,9 @@ TEST(EntryTargetPath, StaysBelowTheFolder) {
       {"a/b/../../c", "c"},
       {"Vornix.ofx.bundle\\", "Vornix.ofx.bundle"},
       {"ab:c", "ab:c"},  // only a letter right before the colon names a drive
-      {"1:/x", "1:/x"},
+#ifndef _WIN32
+      {"1:/x", "1:/x"},  // a root name on Windows (install_windows_test.cpp)
+#endif
       {"caf\xC3\xA9.txt", "caf\xC3\xA9.txt"},
       {"/", ""},
   };
@@ -34,7 +38,7 @@ TEST(EntryTargetPath, StaysBelowTheFolder) {
     SCOPED_TRACE(c.name);
     auto target = entry_target_path(kFolder, c.name);
     ASSERT_TRUE(target.has_value()) << target.error();
-    EXPECT_EQ(*target, *c.target ? kFolder / c.target : kFolder);
+    EXPECT_EQ(*target, *c.target ? kFolder / sys::path_from_utf8(c.target) : kFolder);
   }
 }
 

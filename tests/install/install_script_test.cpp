@@ -2,11 +2,16 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "scratch_folder.h"
+#ifdef _WIN32
+#include "sys/platform.h"
+#include "windows_files.h"
+#else
 #include <sys/wait.h>
 
 #include <cstdlib>
-
-#include "scratch_folder.h"
+#endif
 
 namespace ambrook {
 namespace {
@@ -117,12 +122,29 @@ TEST(PosixInstallScriptText, SwapsTheBundleInShellLines) {
   // clang-format on
 }
 
-// The shell script, run by /bin/sh on folders whose names hold the shell's
-// special characters. A stand-in "mv" found first on PATH fails the moves a
-// case names, as a file system would.
-class PosixInstallScript : public ::testing::Test {
+// The script run as the elevated run starts it: by /bin/sh on Linux, by cmd.exe from the folder
+// of the unpacked bundle on Windows, on folders whose names hold the script language's special
+// characters. On Linux a stand-in "mv" found first on PATH fails the moves a case names, as a
+// file system would; cmd.exe moves with a command of its own, for which nothing stands in.
+class InstallScriptRun : public ::testing::Test {
  protected:
-  PosixInstallScript() {
+#ifdef _WIN32
+  // Runs the batch file; its exit code.
+  long run() {
+    const fs::path script = source.parent_path() / "install_ofx.bat";
+    put_file(script,
+             windows_install_script({*sys::path_to_utf8(ofx), *sys::path_to_utf8(destination),
+                                     *sys::path_to_utf8(source), *sys::path_to_utf8(staging),
+                                     *sys::path_to_utf8(replaced)}));
+    return test::run_batch_file(script);
+  }
+
+  ScratchFolder scratch;
+  const fs::path ofx = scratch / "OFX & (x) ^ 100% !a!" / "Plugins";
+  // Wine's cmd.exe loses a "%" of the batch file's own folder (install_windows_test.cpp).
+  const fs::path source = scratch / "temp (x) & ^ !a!" / "Vornix.ofx.bundle";
+#else
+  InstallScriptRun() {
     put_file(bin / "mv",
              "#!/bin/sh\n"
              "# mv -T -- FROM TO\n"
@@ -134,7 +156,7 @@ class PosixInstallScript : public ::testing::Test {
   }
 
   // Runs the script with the named moves failing; its exit status.
-  int run(const std::string& failing_moves) {
+  int run(const std::string& failing_moves = "") {
     const fs::path script = scratch / "install.sh";
     put_file(script, posix_install_script({ofx.string(), destination.string(), source.string(),
                                            staging.string(), replaced.string()}));
@@ -148,12 +170,13 @@ class PosixInstallScript : public ::testing::Test {
   const std::string odd = "it's $HOME `id` \"q\" \\ *\nline";
   const fs::path ofx = scratch / (odd + " OFX") / "Plugins";
   const fs::path source = scratch / (odd + " temp") / "Vornix.ofx.bundle";
+#endif
   const fs::path destination = ofx / "Vornix.ofx.bundle";
   const fs::path staging = ofx / "Vornix.ofx.bundle.ambrook-staging";
   const fs::path replaced = ofx / "Vornix.ofx.bundle.ambrook-previous";
 };
 
-TEST_F(PosixInstallScript, ReplacesTheBundleOrLeavesItAsItWas) {
+TEST_F(InstallScriptRun, ReplacesTheBundleOrLeavesItAsItWas) {
   const Tree old_bundle{{"Vornix.ofx.bundle/", ""},
                         {"Vornix.ofx.bundle/Contents/", ""},
                         {"Vornix.ofx.bundle/Contents/old.txt", "old"}};
@@ -169,25 +192,30 @@ TEST_F(PosixInstallScript, ReplacesTheBundleOrLeavesItAsItWas) {
     int status;
     Tree ofx_after;
   };
-  // Neither bundle installed: both stay where the failed moves left them.
-  Tree moved_aside;
-  for (const auto& [name, content] : old_bundle) {
-    moved_aside["Vornix.ofx.bundle.ambrook-previous" + name.substr(17)] = content;
-  }
-  for (const auto& [name, content] : new_bundle) {
-    moved_aside["Vornix.ofx.bundle.ambrook-staging" + name.substr(17)] = content;
-  }
   const Case cases[] = {
       {"replacing", true, false, "", false, 0, new_bundle},
       {"a first install", false, false, "", false, 0, new_bundle},
       {"replacing beside leftovers", true, true, "", false, 0, new_bundle},
       {"the new bundle missing", true, false, "", true, kScriptNotCopied, old_bundle},
+#ifndef _WIN32
       {"the installed bundle cannot be moved aside", true, false, "FAIL_MOVE_ASIDE=1", false,
        kScriptInUse, old_bundle},
       {"the new bundle cannot be moved in", true, false, "FAIL_MOVE_IN=1", false, kScriptMovedBack,
        old_bundle},
-      {"nor the earlier one back", true, false, "FAIL_MOVE_IN=1 FAIL_MOVE_BACK=1", false,
-       kScriptNotMovedBack, moved_aside},
+      // Neither bundle installed: both stay where the failed moves left them.
+      {"nor the earlier one back",
+       true,
+       false,
+       "FAIL_MOVE_IN=1 FAIL_MOVE_BACK=1",
+       false,
+       kScriptNotMovedBack,
+       {{"Vornix.ofx.bundle.ambrook-previous/", ""},
+        {"Vornix.ofx.bundle.ambrook-previous/Contents/", ""},
+        {"Vornix.ofx.bundle.ambrook-previous/Contents/old.txt", "old"},
+        {"Vornix.ofx.bundle.ambrook-staging/", ""},
+        {"Vornix.ofx.bundle.ambrook-staging/Contents/", ""},
+        {"Vornix.ofx.bundle.ambrook-staging/Contents/version.txt", "2.0"}}},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -200,22 +228,23 @@ TEST_F(PosixInstallScript, ReplacesTheBundleOrLeavesItAsItWas) {
     }
     if (!c.lose_source) put_file(source / "Contents" / "version.txt", "2.0");
 
+#ifdef _WIN32
+    EXPECT_EQ(run(), c.status);
+#else
     EXPECT_EQ(run(c.failing_moves), c.status);
+#endif
     EXPECT_EQ(tree_of(ofx), c.ofx_after);
   }
+#ifndef _WIN32
   EXPECT_EQ(tree_of(scratch / "$HOME"), Tree{});
+#endif
 }
 
-TEST_F(PosixInstallScript, EndsWithAFailingStatusWhenTheOfxFolderCannotBeMade) {
-  put_file(scratch / "file", "");
+TEST_F(InstallScriptRun, EndsWithAFailingStatusWhenTheOfxFolderCannotBeMade) {
+  put_file(ofx.parent_path(), "a file in the way");
   put_file(source / "Contents" / "version.txt", "2.0");
-  const fs::path blocked = scratch / "file" / "Plugins";
-  put_file(scratch / "install.sh",
-           posix_install_script({blocked.string(), (blocked / "b").string(), source.string(),
-                                 (blocked / "b.s").string(), (blocked / "b.p").string()}));
-  int status =
-      std::system(("/bin/sh '" + (scratch / "install.sh").string() + "' 2>/dev/null").c_str());
-  EXPECT_EQ(WEXITSTATUS(status), kScriptNotCopied);
+  EXPECT_EQ(run(), kScriptNotCopied);
+  EXPECT_EQ(testing::file_content(ofx.parent_path()), "a file in the way");
 }
 
 TEST(InstallScript, IsChosenByThePlatformsPathSeparator) {

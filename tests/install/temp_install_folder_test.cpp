@@ -1,14 +1,18 @@
 #include "install/temp_install_folder.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include "error_texts.h"
+#include "scratch_folder.h"
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <functional>
 #include <iostream>
-
-#include "scratch_folder.h"
+#endif
 
 namespace ambrook {
 namespace {
@@ -19,8 +23,6 @@ using testing::put_file;
 using testing::ScratchFolder;
 using testing::tree_of;
 using Tree = std::map<std::string, std::string>;
-
-constexpr uid_t kOtherUser = 65534;
 
 class TempInstallFolderTest : public ::testing::Test {
  protected:
@@ -45,13 +47,22 @@ TEST_F(TempInstallFolderTest, IsMadeAnewForTheUserAlone) {
     c.set_up();
     ASSERT_TRUE(prepare_temp_install_folder(folder).has_value());
     EXPECT_EQ(tree_of(folder), Tree{});
+#ifdef _WIN32
+    // It takes the access rules of the user's temporary folder, which is the user's own.
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(folder)));
+#else
     struct stat info {};
     ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
     EXPECT_EQ(info.st_mode & 07777, 0700u);
     EXPECT_EQ(info.st_uid, ::geteuid());
+#endif
   }
 }
+
+#ifndef _WIN32
+// POSIX only: on Windows the user's temporary folder is the user's alone, and nothing is checked.
+constexpr uid_t kOtherUser = 65534;
 
 // Another user of a shared temporary folder could have put files there that would be installed.
 TEST_F(TempInstallFolderTest, RefusesWhatMayNotBeTheUsersOwn) {
@@ -107,17 +118,23 @@ TEST_F(TempInstallFolderTest, RefusesWhatMayNotBeTheUsersOwn) {
   }
 }
 
+#endif
+
 TEST_F(TempInstallFolderTest, FailsWhenItCannotBeCreated) {
   put_file(scratch / "file", "");
   auto prepared = prepare_temp_install_folder(scratch / "file" / "ambrook-ofx-install");
   ASSERT_FALSE(prepared.has_value());
-  EXPECT_EQ(prepared.error(), "Failed to create temp directory: Not a directory (os error 20)");
+  EXPECT_EQ(prepared.error(),
+            "Failed to create temp directory: " + testing::error_texts().folders_below_a_file);
 }
 
-// flock(1) takes the same kind of lock as another instance of the program would.
+#ifndef _WIN32
+// flock(1) takes the same kind of lock as another instance of the program would. On Windows the
+// lock is a byte-range lock of a handle, which the second owner below stands for.
 bool another_process_can_lock(const fs::path& lock_file) {
   return std::system(("flock -n '" + lock_file.string() + "' true").c_str()) == 0;
 }
+#endif
 
 TEST_F(TempInstallFolderTest, LetsOneInstallRunAtATime) {
   const fs::path lock_file = folder.parent_path() / "ambrook-ofx-install.lock";
@@ -128,12 +145,18 @@ TEST_F(TempInstallFolderTest, LetsOneInstallRunAtATime) {
     auto second = lock_install(folder);
     ASSERT_FALSE(second.has_value());
     EXPECT_EQ(second.error(), "Failed to install: another install is running");
+#ifndef _WIN32
     EXPECT_FALSE(another_process_can_lock(lock_file));
+#endif
   }
+#ifndef _WIN32
   EXPECT_TRUE(another_process_can_lock(lock_file));
+#endif
   EXPECT_TRUE(lock_install(folder).has_value()) << "the lock is free once its owner is gone";
 }
 
+#ifndef _WIN32
+// A POSIX link; on Windows the lock file is opened as a reparse point itself.
 TEST_F(TempInstallFolderTest, NeverTakesTheLockThroughALink) {
   const fs::path lock_file = folder.parent_path() / "ambrook-ofx-install.lock";
   fs::create_directories(folder.parent_path());
@@ -144,6 +167,7 @@ TEST_F(TempInstallFolderTest, NeverTakesTheLockThroughALink) {
                               ": Too many levels of symbolic links (os error 40)");
   EXPECT_FALSE(fs::exists(scratch / "elsewhere"));
 }
+#endif
 
 }  // namespace
 }  // namespace ambrook

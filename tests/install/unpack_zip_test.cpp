@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "error_texts.h"
 #include "install/temp_install_folder.h"
 #include "scratch_folder.h"
 #include "zip_writer.h"
@@ -70,6 +71,8 @@ TEST_F(UnpackZipTest, FollowsTheNamingRules) {
       {"Vornix.ofx.bundle\\", "", ZipMethod::kStored},
       {"\x82t\xE9.txt", "cp437", ZipMethod::kStored},
       {"caf\xC3\xA9.txt", "utf-8", ZipMethod::kStored, kZipUtf8Name},
+      // Outside every Western code page.
+      {"\xE6\x97\xA5\xE6\x9C\xAC/\xCE\xA9.txt", "wide", ZipMethod::kStored, kZipUtf8Name},
   });
   ASSERT_TRUE(unpacked.has_value()) << unpacked.error();
   EXPECT_EQ(tree_of(folder), (Tree{{"a/", ""},
@@ -80,7 +83,9 @@ TEST_F(UnpackZipTest, FollowsTheNamingRules) {
                                    {"q", "q"},
                                    {"Vornix.ofx.bundle/", ""},
                                    {"\xC3\xA9t\xCE\x98.txt", "cp437"},
-                                   {"caf\xC3\xA9.txt", "utf-8"}}));
+                                   {"caf\xC3\xA9.txt", "utf-8"},
+                                   {"\xE6\x97\xA5\xE6\x9C\xAC/", ""},
+                                   {"\xE6\x97\xA5\xE6\x9C\xAC/\xCE\xA9.txt", "wide"}}));
 }
 
 TEST_F(UnpackZipTest, AnEmptyArchiveLeavesAnEmptyFolder) {
@@ -102,7 +107,7 @@ TEST_F(UnpackZipTest, UnpacksLinkEntriesAsFilesHoldingTheirTarget) {
   ASSERT_FALSE(unpacked.has_value());
   const fs::path contents = folder / "Vornix.ofx.bundle" / "Contents";
   EXPECT_EQ(unpacked.error(), "Failed to create file " + (contents / "up" / "escaped").string() +
-                                  ": Not a directory (os error 20)");
+                                  ": " + testing::error_texts().below_a_file);
   EXPECT_EQ(tree_of(folder), (Tree{{"Vornix.ofx.bundle/", ""},
                                    {"Vornix.ofx.bundle/Contents/", ""},
                                    {"Vornix.ofx.bundle/Contents/libfoo.so", "libfoo.so.0.0.0"},
@@ -113,6 +118,13 @@ TEST_F(UnpackZipTest, UnpacksLinkEntriesAsFilesHoldingTheirTarget) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(contents / name)));
   }
+}
+
+// The target text comes out as UTF-8, also with characters that the Western code pages lack.
+TEST_F(UnpackZipTest, KeepsTheTargetTextOfLinkEntriesOutsideAscii) {
+  auto unpacked = unpack({testing::link_entry("lib.so", "\x82t\xE9\xE2.so")});
+  ASSERT_TRUE(unpacked.has_value()) << unpacked.error();
+  EXPECT_EQ(tree_of(folder), (Tree{{"lib.so", "\xC3\xA9t\xCE\x98\xCE\x93.so"}}));
 }
 
 TEST_F(UnpackZipTest, RefusesEntriesThatLeaveTheFolder) {
@@ -236,8 +248,8 @@ TEST_F(UnpackZipTest, RefusesBodiesThatAreNoZipArchive) {
 TEST_F(UnpackZipTest, FailsForAFileWhereAFolderWasMade) {
   auto unpacked = unpack({{"a/", "", ZipMethod::kStored}, {"a", "x", ZipMethod::kStored}});
   ASSERT_FALSE(unpacked.has_value());
-  EXPECT_EQ(unpacked.error(),
-            "Failed to create file " + (folder / "a").string() + ": Is a directory (os error 21)");
+  EXPECT_EQ(unpacked.error(), "Failed to create file " + (folder / "a").string() + ": " +
+                                  testing::error_texts().file_on_a_folder);
 }
 
 TEST_F(UnpackZipTest, FailsForAFolderOrParentWhereAFileWas) {
@@ -253,8 +265,8 @@ TEST_F(UnpackZipTest, FailsForAFolderOrParentWhereAFileWas) {
 
   auto below_file = unpack({{"a", "x", ZipMethod::kStored}, {"a/b", "y", ZipMethod::kStored}});
   ASSERT_FALSE(below_file.has_value());
-  EXPECT_EQ(below_file.error(), "Failed to create file " + (folder / "a" / "b").string() +
-                                    ": Not a directory (os error 20)");
+  EXPECT_EQ(below_file.error(), "Failed to create file " + (folder / "a" / "b").string() + ": " +
+                                    testing::error_texts().below_a_file);
 }
 
 }  // namespace

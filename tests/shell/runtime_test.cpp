@@ -1,7 +1,6 @@
 #include "shell/runtime.h"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
@@ -9,25 +8,39 @@
 #include <string>
 #include <thread>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <pthread.h>
+#endif
+
 namespace ambrook {
 namespace {
 
 struct ThreadFacts {
   std::string name;
-  std::size_t stack_size = 0;
+  std::size_t stack_size = 0;  // on Windows: reserved for the thread
 };
 
 ThreadFacts facts_of_this_thread() {
   ThreadFacts facts;
   facts.name = current_thread_name();
+#ifdef _WIN32
+  ULONG_PTR low = 0;
+  ULONG_PTR high = 0;
+  GetCurrentThreadStackLimits(&low, &high);
+  facts.stack_size = high - low;
+#else
   pthread_attr_t attributes;
   if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
     pthread_attr_getstacksize(&attributes, &facts.stack_size);
     pthread_attr_destroy(&attributes);
   }
+#endif
   return facts;
 }
 
+// The start-up thread that builds the application context has a stack of 8 MiB.
 TEST(NamedThread, RunsTheBodyWithItsNameAndStack) {
   auto thread = start_named_thread<ThreadFacts>("create-generated-app-context", 8388608,
                                                 facts_of_this_thread);
@@ -64,10 +77,17 @@ TEST(NamedThread, AThreadNobodyJoinsStillRunsToItsEnd) {
   EXPECT_TRUE(done);
 }
 
-TEST(NamedThread, AStackTooSmallIsTheSystemsError) {
+// Windows takes any size up to its limit and rounds it up; POSIX refuses one below its minimum.
+TEST(NamedThread, AStackSizeTheSystemRefusesIsItsError) {
+#ifdef _WIN32
+  auto thread = start_named_thread<int>("huge", std::size_t{1} << 33, [] { return 0; });
+  const char* code = "(os error 87)";
+#else
   auto thread = start_named_thread<int>("tiny", 1, [] { return 0; });
+  const char* code = "(os error 22)";
+#endif
   ASSERT_FALSE(thread.has_value());
-  EXPECT_NE(thread.error().find("(os error 22)"), std::string::npos) << thread.error();
+  EXPECT_NE(thread.error().find(code), std::string::npos) << thread.error();
 }
 
 TEST(FailFatal, ReportsThreadLocationAndCauseThenThrows) {

@@ -24,7 +24,8 @@ std::string batch_text_of(const fs::path& path) {
 
 TEST(ElevatedScript, RunsTheBatchFromAnyFolderAndGivesItsExitCode) {
   TestFolder out(L"out");
-  for (const wchar_t* name : {L"plain", L"with space", L"Jos\u00E9", L"50% off"}) {
+  for (const wchar_t* name :
+       {L"plain", L"with space", L"Jos\u00E9", L"50% off", L"Sam & Jo (x) ^"}) {
     TestFolder folder(name);
     for (long exit_code : {0L, 3L}) {
       SCOPED_TRACE(path_to_utf8(folder.path()).value() + ", exit code " +

@@ -29,5 +29,9 @@ void make_tree(const fs::path& root, const std::map<std::wstring, std::string>& 
 std::map<std::wstring, std::string> tree_of(const fs::path& root);
 // Whether the test runs under Wine rather than on Windows.
 bool running_under_wine();
+// Runs the batch file as the program's elevated run does, cmd.exe /s /c ""file"", but without
+// elevation and without a window; waits for it and gives its exit code, -1 when it could not
+// be started.
+long run_batch_file(const fs::path& batch);
 
 }  // namespace ambrook::test

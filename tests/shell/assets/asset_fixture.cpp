@@ -1,9 +1,17 @@
 #include "asset_fixture.h"
 
 #include <brotli/encode.h>
-#include <openssl/evp.h>
 
 #include <stdexcept>
+
+#ifdef _WIN32
+#include <windows.h>
+// After windows.h, which they need.
+#include <bcrypt.h>
+#include <wincrypt.h>
+#else
+#include <openssl/evp.h>
+#endif
 
 #include "shell/assets/asset_key_hash.h"
 
@@ -23,6 +31,32 @@ std::vector<std::uint8_t> brotli_encode(const std::string& content) {
 
 std::string text_of(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
+#ifdef _WIN32
+// The system's SHA-256 (CNG) and base64 (CryptoAPI).
+std::string sha256_source(const std::vector<std::uint8_t>& bytes) {
+  BCRYPT_ALG_HANDLE algorithm = nullptr;
+  if (!BCRYPT_SUCCESS(
+          BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0))) {
+    throw std::runtime_error("SHA-256 failed");
+  }
+  BCRYPT_HASH_HANDLE hash = nullptr;
+  unsigned char digest[32];
+  bool hashed = BCRYPT_SUCCESS(BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0)) &&
+                BCRYPT_SUCCESS(BCryptHashData(hash, const_cast<PUCHAR>(bytes.data()),
+                                              static_cast<ULONG>(bytes.size()), 0)) &&
+                BCRYPT_SUCCESS(BCryptFinishHash(hash, digest, sizeof digest, 0));
+  if (hash != nullptr) BCryptDestroyHash(hash);
+  BCryptCloseAlgorithmProvider(algorithm, 0);
+  char base64[64];
+  DWORD written = sizeof base64;
+  if (!hashed ||
+      !CryptBinaryToStringA(digest, sizeof digest, CRYPT_STRING_BASE64 | CRYPT_STRING_NOCRLF,
+                            base64, &written)) {
+    throw std::runtime_error("SHA-256 failed");
+  }
+  return "'sha256-" + std::string(base64, written) + "'";
+}
+#else
 std::string sha256_source(const std::vector<std::uint8_t>& bytes) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
@@ -33,6 +67,7 @@ std::string sha256_source(const std::vector<std::uint8_t>& bytes) {
   int written = EVP_EncodeBlock(base64, digest, static_cast<int>(length));
   return "'sha256-" + std::string(reinterpret_cast<char*>(base64), written) + "'";
 }
+#endif
 
 AssetFixture::AssetFixture(std::vector<File> files, std::vector<PolicyHash> global_hashes,
                            std::vector<PolicyHash> index_hashes)
