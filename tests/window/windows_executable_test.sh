@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # What the Windows program's executable carries, read with objdump:
 #   windows_executable_test.sh OBJDUMP PROGRAM RESOURCE_TEST_EXECUTABLE
-# The program is of the GUI subsystem (it opens no console) and carries the very resources that
-# the resource test reads back from its own executable: the same type, number and size of every
-# resource, among them the version block, the manifest and the icon group 32512 with its images.
+# The program is of the GUI subsystem (it opens no console), its main thread reserves 1 MiB of
+# stack, and it carries the very resources that the resource test reads back from its own
+# executable: the same type, number and size of every resource, among them the version block,
+# the manifest and the icon group 32512 with its images.
 set -uo pipefail
 objdump=$1 program=$2 reference=$3
 . "$(dirname "$0")/program_helpers.sh"
@@ -18,6 +19,10 @@ resources() {
 subsystem=$("$objdump" -p "$program" | grep '^Subsystem')
 grep -qE '^Subsystem[[:space:]]+00000002[[:space:]]+\(Windows GUI\)$' <<<"$subsystem" ||
   fail "not of the GUI subsystem: $subsystem"
+
+stack=$("$objdump" -p "$program" | grep '^SizeOfStackReserve')
+grep -qE '^SizeOfStackReserve[[:space:]]+0+100000$' <<<"$stack" ||
+  fail "the main thread's stack is not 1 MiB: $stack"
 
 listed=$(resources "$program")
 [ "$listed" = "$(resources "$reference")" ] ||
