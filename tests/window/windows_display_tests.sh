@@ -12,9 +12,14 @@ start_window_manager
 status=0
 timeout 600 "$wine" "$build/ambrook-window-tests.exe" --gtest_color=no || status=1
 if [ -f "$build/ambrook.exe" ]; then
-  "$here/program_windows_test.sh" "$wine" "$build/ambrook.exe" \
+  "$here/windows_executable_test.sh" x86_64-w64-mingw32-objdump "$build/ambrook.exe" \
+    "$build/ambrook-windows-tests.exe" || status=1
+  # Its output beside the screenshots, in build/windows/tests.
+  timeout 600 "$here/program_windows_test.sh" "$wine" "$build/ambrook.exe" \
     "$build/tests/ambrook-fake-web-view.exe" "$build/tests/ambrook-context-that-fails.exe" \
-    "$build/tests" || status=1
+    "$build/tests/ambrook-read-window.exe" "$build/tests" 2>&1 |
+    tee "$build/tests/program-windows.log"
+  [ "${PIPESTATUS[0]}" = 0 ] || status=1
 else
   echo "skipped: ambrook.exe is not in this build (the Windows build lacks its libraries)"
 fi
