@@ -6,7 +6,7 @@
 # MinGW-w64 or Wine is not installed; scripts/setup.sh installs both.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build/windows}
+build=$(realpath -m "${1:-$root/build/windows}") # absolute: the tests run from the prefix's C:
 werror=${AMBROOK_WERROR:-OFF}
 [ "${CI:-}" = true ] && werror=ON
 wine=/usr/lib/wine/wine64
