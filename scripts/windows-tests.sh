@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Windows tests with MinGW-w64 (the project's own CMake configuration, for Windows)
 # and runs them under Wine in a fresh prefix.
-#   scripts/windows-tests.sh [BUILD_FOLDER [SAMPLE_SERVER [FIXTURE_SERVER]]]    (default: build/windows)
-# Given the Linux build's ambrook-sample-server it also runs ambrook-invoke.exe end to end
-# against it and install-windows-fixture-server (default: the one of that build),
-# tests/e2e/install_windows_e2e.sh.
+#   scripts/windows-tests.sh [BUILD_FOLDER [SAMPLE_SERVER [FIXTURE_SERVER]]]
+# BUILD_FOLDER defaults to build/windows. Given the Linux build's ambrook-sample-server, it
+# also runs ambrook-invoke.exe end to end against it and install-windows-fixture-server (by
+# default the one of that build): tests/e2e/install_windows_e2e.sh.
 # Warnings are errors when CI=true or AMBROOK_WERROR=ON. Exits with 77 (skipped) only when
 # MinGW-w64 or Wine is not installed; scripts/setup.sh installs both.
 set -euo pipefail
@@ -60,7 +60,7 @@ timeout 120 "$wineserver" -w
 xvfb-run -a -s "-screen 0 1280x1100x24" "$root/tests/window/windows_display_tests.sh" "$wine" "$build"
 
 if [ $# -lt 2 ]; then
-  echo "Skipping the end-to-end run: it needs the Linux build's ambrook-sample-server as the second argument"
+  echo "Skipping the end-to-end run: no sample server given (the second argument)"
   exit 0
 fi
 echo "Running ambrook-invoke.exe end to end against the sample server"
