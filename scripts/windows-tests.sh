@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Builds the Windows tests with MinGW-w64 (the project's own CMake configuration, for Windows)
 # and runs them under Wine in a fresh prefix.
-#   scripts/windows-tests.sh [BUILD_FOLDER]    (default: build/windows)
+#   scripts/windows-tests.sh [BUILD_FOLDER [SAMPLE_SERVER [FIXTURE_SERVER]]]
+# BUILD_FOLDER defaults to build/windows. Given the Linux build's ambrook-sample-server, it
+# also runs ambrook-invoke.exe end to end against it and install-windows-fixture-server (by
+# default the one of that build): tests/e2e/install_windows_e2e.sh.
 # Warnings are errors when CI=true or AMBROOK_WERROR=ON. Exits with 77 (skipped) only when
 # MinGW-w64 or Wine is not installed; scripts/setup.sh installs both.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build/windows}
+build=$(realpath -m "${1:-$root/build/windows}") # absolute: the tests run from the prefix's C:
 werror=${AMBROOK_WERROR:-OFF}
 [ "${CI:-}" = true ] && werror=ON
 wine=/usr/lib/wine/wine64
@@ -55,3 +58,15 @@ echo "Running the window tests on a virtual display"
 # The desktop of the run without a display ends with the prefix's server.
 timeout 120 "$wineserver" -w
 xvfb-run -a -s "-screen 0 1280x1100x24" "$root/tests/window/windows_display_tests.sh" "$wine" "$build"
+
+if [ $# -lt 2 ]; then
+  echo "Skipping the end-to-end run: no sample server given (the second argument)"
+  exit 0
+fi
+echo "Running ambrook-invoke.exe end to end against the sample server"
+status=0
+sh "$root/tests/e2e/install_windows_e2e.sh" "$build/ambrook-invoke.exe" "$2" \
+  "${3:-$(dirname "$2")/tests/install-windows-fixture-server}" || status=$?
+# Where no private namespace can be made, the tests above still count.
+[ "$status" -eq 77 ] && status=0
+exit "$status"

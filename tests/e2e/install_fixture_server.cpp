@@ -3,12 +3,10 @@
 // line, then serves until it is ended, or for two minutes at most.
 #include <httplib.h>
 
-#include <chrono>
-#include <cstdio>
 #include <map>
 #include <string>
-#include <thread>
 
+#include "fixture_serving.h"
 #include "zip_writer.h"
 
 namespace {
@@ -96,17 +94,5 @@ int main() {
     }
     response.set_content(file->second, "application/zip");
   });
-  int port = server.bind_to_any_port("127.0.0.1");
-  if (port <= 0) return 1;
-  std::printf("%d\n", port);
-  std::fflush(stdout);
-
-  // The caller ends the server; should it not, the server ends by itself.
-  std::thread stopper([&] {
-    std::this_thread::sleep_for(std::chrono::minutes(2));
-    server.stop();
-  });
-  stopper.detach();
-  server.listen_after_bind();
-  return 0;
+  return ambrook::testing::serve_on_free_port(server, std::chrono::minutes(2));
 }
