@@ -39,7 +39,7 @@ std::expected<std::string, std::string> install_dctl_file(const std::string& ser
     return std::unexpected(fmt::format("Failed to create Ambrook directory: {}", created.error()));
   const std::filesystem::path target = folder / sys::path_from_utf8(filename);
   std::string_view content(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-  if (auto written = sys::write_whole_file(target, content); !written)
+  if (auto written = sys::replace_file(target, content); !written)
     return std::unexpected(fmt::format("Failed to write DCTL file: {}", written.error()));
 
   // Folder and name come from UTF-8 texts, so the target always shows as one.

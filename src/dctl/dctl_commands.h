@@ -25,12 +25,14 @@ std::expected<std::vector<std::string>, std::string> fetch_dctl_listing(
 
 // Downloads the file name, percent-encoded, from the server folder and writes
 // the body, whatever the response's status, to folder/filename: the folder is
-// created with its parents, a file that is there is replaced. A name that leads
-// outside the folder is refused before the request is made. Gives
+// created with its parents, a file that is there is replaced only once the new
+// one is whole and on the disk (sys::replace_file). A name that leads outside
+// the folder is refused before the request is made. Gives
 // "Successfully installed {filename} to {target path}". Fails with
 // "Failed to download file: {}", "Failed to read file data: {}" (the client
 // error), "Failed to create Ambrook directory: {}", "Failed to write DCTL file: {}"
-// (the system's error text) or the refusal; nothing written is removed.
+// (the system's error text) or the refusal; a failed write leaves the file that
+// was there as it was.
 std::expected<std::string, std::string> install_dctl_file(
     const std::string& server_url, const std::string& filename, const Credentials& credentials,
     const std::filesystem::path& folder, const TransferLimits& limits = TEXT_LIMITS);

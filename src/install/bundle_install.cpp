@@ -102,6 +102,27 @@ std::string success_text(std::string_view filename) {
                      find_version_piece(filename).value_or("unknown"));
 }
 
+// The script ended in a way of its own (killed, say): what it left, where that tells.
+std::string cut_off_text(long status, const fs::path& destination) {
+  const std::string ended =
+      fmt::format("Failed to install: the install script ended with status {}", status);
+  const fs::path replaced = beside(destination, kReplacedSuffix);
+  if (sys::entry_kind(destination) == sys::EntryKind::kNone) {
+    if (sys::entry_kind(replaced) == sys::EntryKind::kFolder) {
+      return fmt::format(
+          "{}; no plug-in is installed: the earlier bundle is {}, and the next install puts it "
+          "back",
+          ended, text_of(replaced));
+    }
+    return ended + "; no plug-in is installed";
+  }
+  // The new bundle is copied into the staging bundle before anything else changes.
+  if (sys::entry_kind(beside(destination, kStagingSuffix)) != sys::EntryKind::kNone) {
+    return ended + "; the installed plug-in is unchanged";
+  }
+  return ended;
+}
+
 std::expected<std::string, std::string> elevated_outcome(const sys::ElevatedRun& run,
                                                          std::string_view filename,
                                                          const fs::path& destination,
@@ -110,9 +131,7 @@ std::expected<std::string, std::string> elevated_outcome(const sys::ElevatedRun&
     case sys::ElevatedRun::Outcome::kRefusedByUser:
       return std::unexpected("Installation cancelled by user");
     case sys::ElevatedRun::Outcome::kNotStarted:
-      return std::unexpected(
-          "Failed to install. Please right-click the installer and select 'Run as "
-          "administrator'.");
+      return std::unexpected(std::string(sys::ELEVATION_NOT_STARTED_TEXT));
     case sys::ElevatedRun::Outcome::kEnded:
       break;
   }
@@ -131,9 +150,10 @@ std::expected<std::string, std::string> elevated_outcome(const sys::ElevatedRun&
           "Failed to install: the install script could not move the new bundle into place, nor "
           "the earlier bundle back: they are now {} and {}",
           paths.staging_bundle, paths.replaced_bundle));
+    case kScriptBusy:
+      return std::unexpected("Failed to install: another install is running");
     default:
-      return std::unexpected(
-          fmt::format("Failed to install: the install script ended with status {}", run.exit_code));
+      return std::unexpected(cut_off_text(run.exit_code, destination));
   }
 }
 
@@ -160,15 +180,31 @@ std::expected<void, sys::FileError> copy_dir_recursive(const fs::path& source,
   return {};
 }
 
+std::expected<void, sys::FileError> put_back_earlier_bundle(const fs::path& destination_bundle) {
+  const fs::path replaced = beside(destination_bundle, kReplacedSuffix);
+  if (sys::entry_kind(destination_bundle) != sys::EntryKind::kNone ||
+      sys::entry_kind(replaced) != sys::EntryKind::kFolder) {
+    return {};
+  }
+  if (auto back = sys::move_path(replaced, destination_bundle); !back) {
+    return std::unexpected(named("move", replaced, back.error()));
+  }
+  return {};
+}
+
 DirectInstall try_direct_install(const fs::path& ofx_folder, const fs::path& destination_bundle,
                                  const fs::path& source_bundle) {
   const fs::path staging = beside(destination_bundle, kStagingSuffix);
   const fs::path replaced = beside(destination_bundle, kReplacedSuffix);
 
-  // Before the swap: the whole new bundle beside the installed one.
   if (auto made = create_with_parents(ofx_folder); !made) {
     return before_swap(named("create", ofx_folder, made.error()));
   }
+  if (auto back = put_back_earlier_bundle(destination_bundle); !back) {
+    return before_swap(back.error());
+  }
+
+  // Before the swap: the whole new bundle beside the installed one, on the disk.
   if (auto removed = sys::remove_tree(staging); !removed) {
     return before_swap(named("remove", staging, removed.error()));
   }
@@ -180,23 +216,44 @@ DirectInstall try_direct_install(const fs::path& ofx_folder, const fs::path& des
     (void)sys::remove_tree(staging);
     return outcome;
   };
-
-  // The swap. An earlier bundle left beside the installed one goes first.
-  if (auto removed = sys::remove_tree(replaced); !removed) {
-    return abandon(stuck(replaced, named("remove", replaced, removed.error())));
+  if (auto flushed = sys::flush_tree(staging); !flushed) {
+    return abandon(before_swap(named("write to the disk", staging, flushed.error())));
   }
-  const bool installed_before = sys::path_exists(destination_bundle);
-  if (installed_before) {
+  // Whatever stands at the bundle's place (a folder, a file, a dangling link) is swapped out.
+  const sys::EntryKind installed = sys::entry_kind(destination_bundle);
+  if (installed == sys::EntryKind::kFolder) {
     if (auto held = sys::find_file_in_use(destination_bundle)) {
       return abandon(failed(in_use_text(*held)));
     }
+  }
+  // An earlier bundle left beside the installed one goes first.
+  if (auto removed = sys::remove_tree(replaced); !removed) {
+    return abandon(stuck(replaced, named("remove", replaced, removed.error())));
+  }
+  auto done = [&](const fs::path& earlier) {
+    (void)sys::flush_folder(ofx_folder);  // the swap is made; only a power cut could undo it
+    (void)sys::remove_tree(earlier);
+    return DirectInstall{Outcome::kInstalled, {}};
+  };
+
+  // The swap in one step where the file system has it: there is no moment without a bundle.
+  if (installed != sys::EntryKind::kNone) {
+    auto exchanged = sys::exchange_paths(staging, destination_bundle);
+    if (!exchanged) {
+      return abandon(
+          stuck(destination_bundle, named("exchange", destination_bundle, exchanged.error())));
+    }
+    if (*exchanged) return done(staging);
+  }
+  // Else in two moves; the earlier bundle stays whole beside the new one until it is in.
+  if (installed != sys::EntryKind::kNone) {
     if (auto moved = sys::move_path(destination_bundle, replaced); !moved) {
       return abandon(stuck(destination_bundle, named("move", destination_bundle, moved.error())));
     }
   }
   if (auto moved = sys::move_path(staging, destination_bundle); !moved) {
     const sys::FileError error = named("move", staging, moved.error());
-    if (installed_before) {
+    if (installed != sys::EntryKind::kNone) {
       if (auto back = sys::move_path(replaced, destination_bundle); !back) {
         // Neither bundle is installed now; both stay where they are.
         return failed(fmt::format("Failed to install: {}, nor the earlier bundle back from {}: {}",
@@ -205,8 +262,7 @@ DirectInstall try_direct_install(const fs::path& ofx_folder, const fs::path& des
     }
     return abandon(before_swap(error));
   }
-  (void)sys::remove_tree(replaced);
-  return {Outcome::kInstalled, {}};
+  return done(replaced);
 }
 
 std::optional<std::string> find_version_piece(std::string_view filename) {

@@ -37,11 +37,21 @@ struct DirectInstall {
   std::string error;  // kFailed: the command's error text
 };
 
+// An install cut off between the two moves of a swap left no destination bundle
+// but the earlier one, whole, as the replaced bundle beside it: moves that one
+// back. Does nothing otherwise. The failure names the move and the path.
+std::expected<void, sys::FileError> put_back_earlier_bundle(
+    const std::filesystem::path& destination_bundle);
+
 // Replaces the destination bundle by the source bundle with the program's own
 // rights, by a swap: copies the source into the staging bundle (beside the
-// destination, see InstallScriptPaths), moves the destination aside to the
-// replaced bundle, moves the staging bundle in, then removes the replaced one
-// (a failed removal is ignored; the next install removes it). A failure before
+// destination, see InstallScriptPaths) and writes it through to the disk
+// (sys::flush_tree), then exchanges it with whatever is at the destination (a
+// folder, a file or a link, never followed) in one step (sys::exchange_paths),
+// or, where the file system has no such step, moves the destination aside to
+// the replaced bundle and the staging bundle in; writes the OFX folder through
+// and removes the earlier bundle (a failed removal is ignored; the next install
+// removes it). It begins with put_back_earlier_bundle. A failure before
 // the swap removes the staging bundle and leaves the destination as it was; a
 // bundle of which another program holds a file is left alone, and the error
 // names the file.

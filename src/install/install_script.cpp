@@ -52,6 +52,8 @@ std::string windows_install_script(const InstallScriptPaths& paths) {
       "@echo off\n"
       "if not exist {ofx} mkdir {ofx}\n"
       "if not exist {ofx} exit /b {not_copied}\n"
+      "if not exist {dst} if exist {replaced} ren {replaced} {dst_name}\n"
+      "if not exist {dst} if exist {replaced} exit /b {not_copied}\n"
       "if exist {staging} rmdir /s /q {staging}\n"
       "if exist {staging} exit /b {not_copied}\n"
       "xcopy /e /i /h /y {src} {staging}\n"
@@ -91,10 +93,19 @@ std::string posix_install_script(const InstallScriptPaths& paths) {
   const std::string dst = shell_quoted(paths.destination_bundle);
   const std::string replaced = shell_quoted(paths.replaced_bundle);
   // -T: the target is the path itself, never a folder to move or copy into.
+  // Should "exec 9<" fail, the shell ends there (status 2), before any change.
   return fmt::format(
       "mkdir -p -- {ofx} || exit {not_copied}\n"
+      "if ! flock -n 9 2>/dev/null; then\n"
+      "  exec 9< {ofx}\n"
+      "  flock -n 9 || exit {busy}\n"
+      "fi\n"
+      "if [ ! -e {dst} ] && [ ! -L {dst} ] && [ -d {replaced} ] && [ ! -L {replaced} ]; then\n"
+      "  mv -T -- {replaced} {dst} || exit {not_copied}\n"
+      "fi\n"
       "rm -rf -- {staging} || exit {not_copied}\n"
       "cp -R -T -- {src} {staging} || {{ rm -rf -- {staging}; exit {not_copied}; }}\n"
+      "sync -f -- {staging} || {{ rm -rf -- {staging}; exit {not_copied}; }}\n"
       "rm -rf -- {replaced} || {{ rm -rf -- {staging}; exit {in_use}; }}\n"
       "if [ -e {dst} ] || [ -L {dst} ]; then\n"
       "  mv -T -- {dst} {replaced} || {{ rm -rf -- {staging}; exit {in_use}; }}\n"
@@ -106,6 +117,7 @@ std::string posix_install_script(const InstallScriptPaths& paths) {
       "  rm -rf -- {staging}\n"
       "  exit {moved_back}\n"
       "fi\n"
+      "sync -- {ofx}\n"
       "rm -rf -- {replaced}\n"
       "exit 0\n",
       fmt::arg("ofx", shell_quoted(paths.ofx_folder)),
@@ -114,7 +126,8 @@ std::string posix_install_script(const InstallScriptPaths& paths) {
       fmt::arg("not_copied", static_cast<int>(kScriptNotCopied)),
       fmt::arg("in_use", static_cast<int>(kScriptInUse)),
       fmt::arg("moved_back", static_cast<int>(kScriptMovedBack)),
-      fmt::arg("not_moved_back", static_cast<int>(kScriptNotMovedBack)));
+      fmt::arg("not_moved_back", static_cast<int>(kScriptNotMovedBack)),
+      fmt::arg("busy", static_cast<int>(kScriptBusy)));
 }
 
 std::string_view install_script_name(char separator) {

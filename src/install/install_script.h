@@ -5,7 +5,9 @@
 // bundle by a swap: it copies the new bundle into a staging folder beside it,
 // moves the installed bundle aside, moves the new one in, and only then removes
 // the earlier one; a failure before the swap leaves the installed bundle as it
-// was. Pure texts, no I/O.
+// was. A run cut off between the two moves left no bundle but the earlier one
+// beside it: the next run puts that one back before anything else. Pure texts,
+// no I/O.
 
 #include <string>
 #include <string_view>
@@ -28,6 +30,7 @@ enum InstallScriptStatus : int {
   kScriptInUse = 11,         // the installed bundle could not be moved aside; it is unchanged
   kScriptMovedBack = 12,     // the new bundle could not be moved in; the earlier one is back
   kScriptNotMovedBack = 13,  // nor could the earlier one be moved back: it is the replaced bundle
+  kScriptBusy = 14,          // another install holds the lock on the OFX folder; nothing changed
 };
 
 // The Windows batch file: line-feed-ended lines, no byte-order mark. cmd.exe
@@ -40,6 +43,10 @@ enum InstallScriptStatus : int {
 std::string windows_install_script(const InstallScriptPaths& paths);
 
 // The POSIX shell script for /bin/sh: the same steps, each path single-quoted.
+// It holds the lock (flock) on the OFX folder from before its first change to
+// its end: through descriptor 9 when that was handed to it already holding the
+// lock, else taken anew; and it writes the new bundle through to the disk
+// (sync) before its moves, and the OFX folder after them.
 std::string posix_install_script(const InstallScriptPaths& paths);
 
 // The script of the platform whose path separator is given ('\\': the batch

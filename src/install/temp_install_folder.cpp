@@ -3,18 +3,36 @@
 #include <fmt/format.h>
 
 namespace ambrook {
+namespace {
+
+constexpr std::string_view kRunning = "Failed to install: another install is running";
+
+std::string lock_failure(const std::filesystem::path& path, std::string_view cause) {
+  auto shown = sys::path_to_utf8(path);
+  return fmt::format("Failed to install: cannot take the install lock {}: {}",
+                     shown ? *shown : path.string(), cause);
+}
+
+}  // namespace
 
 std::expected<sys::FileLock, std::string> lock_install(const std::filesystem::path& folder) {
   const std::filesystem::path lock_file =
       folder.parent_path() / sys::path_from_utf8(INSTALL_LOCK_NAME);
   auto lock = sys::FileLock::try_lock(lock_file);
-  if (!lock) {
-    auto shown = sys::path_to_utf8(lock_file);
-    return std::unexpected(fmt::format("Failed to install: cannot take the install lock {}: {}",
-                                       shown ? *shown : lock_file.string(), lock.error()));
-  }
-  if (!*lock) return std::unexpected("Failed to install: another install is running");
+  if (!lock) return std::unexpected(lock_failure(lock_file, lock.error()));
+  if (!*lock) return std::unexpected(std::string(kRunning));
   return std::move(**lock);
+}
+
+std::expected<std::optional<sys::FileLock>, std::string> lock_ofx_folder(
+    const std::filesystem::path& ofx_folder) {
+  if (!sys::create_folders(ofx_folder) && sys::entry_kind(ofx_folder) == sys::EntryKind::kNone) {
+    return std::optional<sys::FileLock>();
+  }
+  auto lock = sys::FileLock::try_lock_folder(ofx_folder);
+  if (!lock) return std::unexpected(lock_failure(ofx_folder, lock.error()));
+  if (!*lock) return std::unexpected(std::string(kRunning));
+  return lock;
 }
 
 std::expected<void, std::string> prepare_temp_install_folder(const std::filesystem::path& folder) {

@@ -8,6 +8,8 @@
 #include <iterator>
 #include <mutex>
 #include <new>
+#include <ranges>
+#include <span>
 
 #include "net/ascii_text.h"
 #include "net/http_client.h"
@@ -20,10 +22,13 @@ constexpr int kSetupAttempts = 3;
 constexpr long kMaxRedirects = 10;
 // libcurl's receive buffer: fewer, larger reads and body callbacks on fast links.
 constexpr long kReceiveBufferBytes = 512 * 1024;
-// Room for a body: what Content-Length announces, reserved at once when it is at
-// most kBodyReserveLimit; else the room doubles, by at most kBodyRoomStep a time.
-constexpr std::size_t kBodyRoomStep = 64 * 1024 * 1024;
+// A body of announced length, up to kBodyReserveLimit, is reserved at once. One of unknown
+// length grows in blocks, each as large as the body so far, from kFirstBlockBytes up to
+// kBlockBytes: past the C library's largest threshold for mapping an allocation of its own
+// (32 MiB in glibc), so that a block copied into the whole body is handed back at once.
 constexpr std::size_t kBodyReserveLimit = std::size_t{1} << 30;
+constexpr std::size_t kFirstBlockBytes = 64 * 1024;
+constexpr std::size_t kBlockBytes = 64 * 1024 * 1024;
 
 constexpr std::string_view kBuilderError = "builder error";
 constexpr std::string_view kSendError = "error sending request";
@@ -211,19 +216,75 @@ struct HeaderList {
   }
 };
 
+// A body as it arrives: no byte is copied as it grows, and the whole is put together once, at
+// the end, each block freed once it is copied, so that the body is held about once throughout.
+class BodyBuffer {
+ public:
+  std::size_t size() const { return size_; }
+
+  // `announced`: a length that a block for the whole body may be reserved for at once.
+  void append(std::span<const std::uint8_t> bytes, std::optional<std::uint64_t> announced) {
+    while (!bytes.empty()) {
+      if (blocks_.empty() || blocks_.back().size() == blocks_.back().capacity()) {
+        std::size_t room = std::clamp(size_, kFirstBlockBytes, kBlockBytes);
+        if (blocks_.empty() && announced && *announced >= bytes.size() &&
+            *announced <= kBodyReserveLimit) {
+          room = static_cast<std::size_t>(*announced);
+        }
+        blocks_.emplace_back().reserve(std::max(room, std::size_t{1}));
+      }
+      std::vector<std::uint8_t>& block = blocks_.back();
+      const std::size_t part = std::min(bytes.size(), block.capacity() - block.size());
+      block.insert(block.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(part));
+      bytes = bytes.subspan(part);
+      size_ += part;
+    }
+  }
+
+  std::vector<std::uint8_t> take() {
+    if (blocks_.size() == 1) return std::move(blocks_.front());
+    std::vector<std::uint8_t> whole;
+    whole.reserve(size_);
+    for (std::vector<std::uint8_t>& block : blocks_) {
+      whole.insert(whole.end(), block.begin(), block.end());
+      std::vector<std::uint8_t>().swap(block);
+    }
+    return whole;
+  }
+
+ private:
+  std::vector<std::vector<std::uint8_t>> blocks_;
+  std::size_t size_ = 0;
+};
+
+// Whether a Transfer-Encoding value asks for nothing but chunked framing: any other coding
+// was not asked for, and is not decoded.
+bool only_chunked(std::string_view value) {
+  for (auto part : std::views::split(value, ',')) {
+    std::string_view coding(part.begin(), part.end());
+    while (!coding.empty() && (coding.front() == ' ' || coding.front() == '\t'))
+      coding.remove_prefix(1);
+    while (!coding.empty() && (coding.back() == ' ' || coding.back() == '\t'))
+      coding.remove_suffix(1);
+    if (ascii_lowercase(coding) != "chunked") return false;
+  }
+  return true;
+}
+
 // What the callbacks gather during one transfer. Each response of a redirect
 // chain starts afresh; only the last one is kept.
 struct Transfer {
   std::uint64_t body_limit = 0;  // the body is refused when it would grow past this
   int status = 0;
   std::vector<std::pair<std::string, std::string>> headers;
-  std::vector<std::uint8_t> body;
+  BodyBuffer body;
   std::optional<std::uint64_t> content_length;
   bool has_location = false;
   std::string location;  // the Location header's value, when there is one
   // The headers of the response that will be handed to the caller are complete.
   bool final_headers = false;
   bool body_over_limit = false;
+  bool unasked_coding = false;  // a transfer coding other than chunked: the body is refused
 
   void header_line(std::string_view line) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
@@ -256,6 +317,7 @@ struct Transfer {
       has_location = true;
       location = value;
     }
+    if (lower_name == "transfer-encoding" && !only_chunked(value)) unasked_coding = true;
     if (lower_name == "content-length" && !content_length) {
       std::uint64_t length = 0;
       auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
@@ -274,34 +336,18 @@ extern "C" std::size_t on_header(char* data, std::size_t size, std::size_t count
   }
 }
 
-// Makes room for `more` bytes after the body. Reserving the announced length at
-// once keeps a large body from being copied, and held twice, as it grows.
-void make_room(std::vector<std::uint8_t>& body, std::size_t more,
-               std::optional<std::uint64_t> announced) {
-  const std::size_t needed = body.size() + more;
-  if (needed <= body.capacity()) return;
-  if (announced && *announced >= needed && *announced <= kBodyReserveLimit) {
-    body.reserve(static_cast<std::size_t>(*announced));
-    return;
-  }
-  body.reserve(needed + std::min(std::max(body.size(), more), kBodyRoomStep));
-}
-
 extern "C" std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   try {
     auto& transfer = *static_cast<Transfer*>(user);
-    auto& body = transfer.body;
-    if (size * count > transfer.body_limit - body.size()) {
+    if (transfer.unasked_coding) return 0;  // ends the transfer with a write error
+    if (size * count > transfer.body_limit - transfer.body.size()) {
       transfer.body_over_limit = true;
-      return 0;  // ends the transfer with a write error
+      return 0;
     }
     // A length past the cap is not reserved: such a body is refused as it grows.
     std::optional<std::uint64_t> announced = transfer.content_length;
     if (announced && *announced > transfer.body_limit) announced.reset();
-    make_room(body, size * count, announced);
-    // As bytes of the body's own type, so that the copy is one memmove, not a loop.
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
-    body.insert(body.end(), bytes, bytes + size * count);
+    transfer.body.append({reinterpret_cast<const std::uint8_t*>(data), size * count}, announced);
     return size * count;
   } catch (...) {
     return 0;  // out of memory ends the transfer with a write error
@@ -383,6 +429,10 @@ std::expected<HttpResponse, std::string> send_request(HttpRequest request,
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.low_speed_time.count()));
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+  // Only chunked framing is decoded (no Transfer-Encoding: gzip is asked for, and a body of
+  // one is refused in on_body), and no content coding (no Accept-Encoding is sent).
+  curl_easy_setopt(curl, CURLOPT_TRANSFER_ENCODING, 0L);
+  curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, nullptr);
   // A proxy tunnel's own response must not count as the server's headers.
   curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
@@ -419,8 +469,9 @@ std::expected<HttpResponse, std::string> send_request(HttpRequest request,
   response.status_ = transfer.status;
   response.url_ = display_url(response_url);
   response.headers_ = std::move(transfer.headers);
-  response.body_ = std::move(transfer.body);
-  if (code != CURLE_OK) {
+  if (code == CURLE_OK && !transfer.unasked_coding) {
+    response.body_ = transfer.body.take();
+  } else {
     response.body_error_ = client_error(transfer.body_over_limit ? too_large_phrase(limits)
                                         : too_slow               ? too_slow_phrase(limits)
                                                                  : std::string(kBodyError),

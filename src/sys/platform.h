@@ -37,7 +37,11 @@ std::string last_error_text();
 fs::path path_from_utf8(std::string_view text);
 std::expected<std::string, std::string> path_to_utf8(const fs::path& path);
 
-// The user's temporary folder.
+// The user's temporary folder, the user's own. Windows: the system's folder for
+// the user. POSIX: TMPDIR when set; else the folder "ambrook-UID" (UID the
+// effective user's number) under the system's temporary folder, created with
+// mode 0700, or, when what is there may not be the user's own
+// (check_private_folder), a new folder of the same name with a unique ending.
 std::expected<fs::path, std::string> user_temp_folder();
 
 // A failed file operation, for callers that act on its cause.
@@ -53,6 +57,14 @@ struct FileError {
 
 // Whether the path's metadata can be read, links followed.
 bool path_exists(const fs::path& path);
+
+// What is at a path itself, links not followed.
+enum class EntryKind {
+  kNone,    // nothing, or nothing that can be read
+  kFolder,  // a folder that is not a link (on Windows: not a name-surrogate reparse point)
+  kOther,   // a file, a link (dangling or not), or anything else
+};
+EntryKind entry_kind(const fs::path& path);
 // Creates the folder with all missing parents; success when it exists already.
 std::expected<void, std::string> create_folders(const fs::path& path);
 // Creates one folder in a folder that exists; fails when anything is there already.
@@ -63,6 +75,19 @@ std::expected<void, FileError> remove_tree(const fs::path& path);
 // Renames a file or folder within one file system; never copies. Nothing may be
 // at `to` (on POSIX an empty folder there is replaced).
 std::expected<void, FileError> move_path(const fs::path& from, const fs::path& to);
+// Swaps what is at the two paths, each of any kind, in one step of the file
+// system (Linux: renameat2 with RENAME_EXCHANGE); both must exist in one file
+// system. False, with nothing changed, where the system or the file system has
+// no such step (always on Windows); the caller then moves one by one.
+std::expected<bool, FileError> exchange_paths(const fs::path& first, const fs::path& second);
+// Writes the files and folders of the tree at `folder` through to the disk:
+// Linux: one syncfs of the file system that holds it; Windows: FlushFileBuffers
+// on each file. Links inside are not followed.
+std::expected<void, FileError> flush_tree(const fs::path& folder);
+// Writes the folder's own entries (names added, renamed or removed) through to
+// the disk: fsync of the folder on POSIX; on Windows, where the file system
+// journals them, nothing.
+std::expected<void, FileError> flush_folder(const fs::path& folder);
 // The first file or folder of the tree at `folder`, itself included, that
 // another program holds open so that it cannot be moved or removed (Windows);
 // none on POSIX, where open files never stop that.
@@ -85,6 +110,12 @@ class FileLock {
   // Creates the lock file when it is missing (never through a link) and takes
   // the lock without waiting. None when another owner holds it.
   static std::expected<std::optional<FileLock>, std::string> try_lock(const fs::path& path);
+  // Takes the lock on a folder itself, which must exist and is not followed when
+  // a link, without waiting; none when another owner holds it. POSIX: flock on
+  // the folder, which no file left anywhere can hold. Windows has no lock on a
+  // folder: there the owner holds nothing, and the lock file in the user's own
+  // temporary folder is what excludes a second install.
+  static std::expected<std::optional<FileLock>, std::string> try_lock_folder(const fs::path& path);
   FileLock(FileLock&&) noexcept;
   FileLock& operator=(FileLock&&) noexcept;
   ~FileLock();
@@ -93,6 +124,8 @@ class FileLock {
   struct Handle;
   explicit FileLock(std::unique_ptr<Handle> handle);
   std::unique_ptr<Handle> handle_;
+
+  friend struct ElevatedRun run_elevated_script(const fs::path&, std::optional<FileLock>);
 };
 
 struct FolderEntry {
@@ -116,6 +149,12 @@ std::expected<std::string, std::string> read_regular_file(const fs::path& path,
                                                           std::size_t max_bytes);
 // Creates or truncates the file and writes all bytes.
 std::expected<void, std::string> write_whole_file(const fs::path& path, std::string_view bytes);
+// Replaces the file at `path` by one of the bytes so that a reader finds either
+// the earlier file whole or the new one: writes them into a new file beside it,
+// whose name begins with "." and ends in ".ambrook-new", writes that through to
+// the disk and renames it over `path`. On any failure the new file is removed
+// and what was at `path` is left as it was. A new file takes mode 0644 (POSIX).
+std::expected<void, std::string> replace_file(const fs::path& path, std::string_view bytes);
 
 // A file open for writing, created or truncated; closed when destroyed.
 class OutputFile {
@@ -146,7 +185,14 @@ struct ElevatedRun {
 
 // Runs the install script with administrator rights and waits for it to end:
 // cmd.exe /s /c ""script"" through the "runas" verb on Windows, pkexec /bin/sh script on Linux.
-ElevatedRun run_elevated_script(const fs::path& script);
+// A lock given is handed over to the run: on POSIX the run holds it as its descriptor 9, so
+// that it stays held while the run lasts, even when this process ends first, and this process
+// holds it no more once the run has started; Windows drops it.
+ElevatedRun run_elevated_script(const fs::path& script,
+                                std::optional<FileLock> lock = std::nullopt);
+
+// What the page is told when the elevated run could not be started.
+extern const std::string_view ELEVATION_NOT_STARTED_TEXT;
 
 // Opens a URL with the desktop's default program for it.
 std::expected<void, std::string> open_with_default_program(std::string_view url);

@@ -5,6 +5,7 @@
 #include <locale.h>
 #include <pthread.h>
 #include <spawn.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -124,6 +126,9 @@ bool writable_only_by_us(const fs::path& path) {
          info.st_uid == ::geteuid() && (info.st_mode & S_IWOTH) == 0;
 }
 
+// The descriptor at which an elevated run finds the install lock (the install script's "9").
+constexpr int kHandedLockDescriptor = 9;
+
 // Linux keeps at most 15 bytes of a thread's name.
 constexpr std::size_t kSystemNameLength = 15;
 
@@ -186,15 +191,25 @@ std::expected<std::string, std::string> path_to_utf8(const fs::path& path) {
 }
 
 std::expected<fs::path, std::string> user_temp_folder() {
-  std::error_code ec;
-  fs::path folder = fs::temp_directory_path(ec);
-  if (ec) return failure(ec);
-  return folder;
+  if (const char* set = std::getenv("TMPDIR"); set != nullptr && *set != '\0') return fs::path(set);
+  const fs::path own = fs::path(P_tmpdir) / fmt::format("ambrook-{}", ::geteuid());
+  if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) return last_failure();
+  if (check_private_folder(own) && entry_kind(own) == EntryKind::kFolder) return own;
+  // Another user's, or planted: a folder of our own beside it, which no one else can take.
+  std::string unique = own.native() + "-XXXXXX";
+  if (::mkdtemp(unique.data()) == nullptr) return last_failure();
+  return fs::path(unique);
 }
 
 bool path_exists(const fs::path& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0;
+}
+
+EntryKind entry_kind(const fs::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return EntryKind::kNone;
+  return S_ISDIR(info.st_mode) ? EntryKind::kFolder : EntryKind::kOther;
 }
 
 std::expected<void, std::string> create_folders(const fs::path& path) {
@@ -218,6 +233,30 @@ std::expected<void, FileError> remove_tree(const fs::path& path) {
 
 std::expected<void, FileError> move_path(const fs::path& from, const fs::path& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) return file_failure(errno);
+  return {};
+}
+
+std::expected<bool, FileError> exchange_paths(const fs::path& first, const fs::path& second) {
+  if (::renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) == 0) {
+    return true;
+  }
+  // Kernels or file systems without the exchange refuse the flag itself.
+  if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP || errno == EOPNOTSUPP) return false;
+  return file_failure(errno);
+}
+
+std::expected<void, FileError> flush_tree(const fs::path& folder) {
+  ScopedFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.valid()) return file_failure(errno);
+  // Since Linux 5.8 syncfs also reports a write-back failure of the file system.
+  if (::syncfs(fd.get()) != 0) return file_failure(errno);
+  return {};
+}
+
+std::expected<void, FileError> flush_folder(const fs::path& folder) {
+  ScopedFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) return file_failure(errno);
+  if (::fsync(fd.get()) != 0) return file_failure(errno);
   return {};
 }
 
@@ -253,6 +292,17 @@ FileLock::~FileLock() = default;
 std::expected<std::optional<FileLock>, std::string> FileLock::try_lock(const fs::path& path) {
   // flock locks belong to the open file, so two opens exclude each other in one process too.
   ScopedFd fd(::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd.valid()) return last_failure();
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return std::optional<FileLock>();
+    return last_failure();
+  }
+  return std::optional<FileLock>(FileLock(std::make_unique<Handle>(Handle{std::move(fd)})));
+}
+
+std::expected<std::optional<FileLock>, std::string> FileLock::try_lock_folder(
+    const fs::path& path) {
+  ScopedFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!fd.valid()) return last_failure();
   if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EWOULDBLOCK) return std::optional<FileLock>();
@@ -303,7 +353,8 @@ std::expected<void, FileError> copy_file_replacing(const fs::path& from, const f
   // Truncating the target only now keeps a copy onto the source itself from emptying it.
   if (target.st_dev == source.st_dev && target.st_ino == source.st_ino) return file_failure(EEXIST);
   if (target.st_size != 0 && ::ftruncate(out.get(), 0) != 0) return file_failure(errno);
-  if ((target.st_mode & 07777) != mode && ::fchmod(out.get(), mode) != 0) return file_failure(errno);
+  if ((target.st_mode & 07777) != mode && ::fchmod(out.get(), mode) != 0)
+    return file_failure(errno);
   auto copied = copy_bytes(in.get(), out.get(), source.st_size, source.st_dev == target.st_dev);
   if (!copied) return copied;
   // Closing tells a write that the file system could not keep.
@@ -334,6 +385,32 @@ std::expected<std::string, std::string> read_regular_file(const fs::path& path,
   return read_to_end(fd.get(), max_bytes);
 }
 
+std::expected<void, std::string> replace_file(const fs::path& path, std::string_view bytes) {
+  std::string temporary =
+      (path.parent_path() / fmt::format(".{}.XXXXXX.ambrook-new", path.filename().native()))
+          .native();
+  constexpr int kSuffixLength = sizeof ".ambrook-new" - 1;
+  ScopedFd fd(::mkostemps(temporary.data(), kSuffixLength, O_CLOEXEC));
+  if (!fd.valid()) return last_failure();
+  auto fail = [&](int code) {
+    ::unlink(temporary.c_str());
+    return std::unexpected(error_text(code));
+  };
+  if (::fchmod(fd.get(), 0644) != 0) return fail(errno);
+  for (std::size_t put = 0; put < bytes.size();) {
+    ssize_t written = ::write(fd.get(), bytes.data() + put, bytes.size() - put);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return fail(errno);
+    put += static_cast<std::size_t>(written);
+  }
+  if (::fsync(fd.get()) != 0) return fail(errno);
+  if (::close(fd.release()) != 0) return fail(errno);
+  if (::rename(temporary.c_str(), path.c_str()) != 0) return fail(errno);
+  // The new name is in place; a failure to write the folder through changes nothing a reader sees.
+  (void)flush_folder(path.parent_path());
+  return {};
+}
+
 OutputFile::OutputFile(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
 OutputFile::OutputFile(OutputFile&&) noexcept = default;
 OutputFile& OutputFile::operator=(OutputFile&&) noexcept = default;
@@ -357,16 +434,37 @@ std::expected<void, std::string> OutputFile::write(std::span<const std::byte> by
   return {};
 }
 
-ElevatedRun run_elevated_script(const fs::path& script) {
+const std::string_view ELEVATION_NOT_STARTED_TEXT =
+    "Failed to install: no administrator prompt could be started (pkexec, part of polkit, is "
+    "missing or could not run). Install as root, or install polkit and try again.";
+
+ElevatedRun run_elevated_script(const fs::path& script, std::optional<FileLock> lock) {
   if (!writable_only_by_us(script) || !writable_only_by_us(script.parent_path())) {
     return {ElevatedRun::Outcome::kNotStarted, EPERM};
   }
   std::string program = "pkexec", shell = "/bin/sh", script_text = script.native();
   char* argv[] = {program.data(), shell.data(), script_text.data(), nullptr};
+  posix_spawn_file_actions_t storage;
+  std::unique_ptr<posix_spawn_file_actions_t, int (*)(posix_spawn_file_actions_t*)> actions(
+      nullptr, ::posix_spawn_file_actions_destroy);
+  if (lock && lock->handle_) {
+    if (int error = ::posix_spawn_file_actions_init(&storage); error != 0) {
+      return {ElevatedRun::Outcome::kNotStarted, error};
+    }
+    actions.reset(&storage);
+    // The copy at 9 is not closed on exec; the script takes the lock through it.
+    if (int error = ::posix_spawn_file_actions_adddup2(&storage, lock->handle_->fd.get(),
+                                                       kHandedLockDescriptor);
+        error != 0) {
+      return {ElevatedRun::Outcome::kNotStarted, error};
+    }
+  }
   pid_t child = 0;
-  if (int error = ::posix_spawnp(&child, "pkexec", nullptr, nullptr, argv, environ); error != 0) {
+  if (int error = ::posix_spawnp(&child, "pkexec", actions.get(), nullptr, argv, environ);
+      error != 0) {
     return {ElevatedRun::Outcome::kNotStarted, error};
   }
+  lock.reset();  // the run's now
   int status = 0;
   while (::waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) return {ElevatedRun::Outcome::kNotStarted, errno};

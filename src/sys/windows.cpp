@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <climits>
 #include <limits>
@@ -308,6 +309,14 @@ bool path_exists(const fs::path& path) {
   return file.valid();
 }
 
+EntryKind entry_kind(const fs::path& path) {
+  fs::path target = without_final_separator(path);
+  DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return EntryKind::kNone;
+  DWORD tag = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? reparse_tag_of(target) : 0;
+  return is_own_folder(attributes, tag) ? EntryKind::kFolder : EntryKind::kOther;
+}
+
 std::expected<void, std::string> create_folders(const fs::path& path) {
   if (CreateDirectoryW(path.c_str(), nullptr)) return {};
   DWORD code = GetLastError();
@@ -352,6 +361,25 @@ std::expected<void, FileError> move_path(const fs::path& from, const fs::path& t
   return {};
 }
 
+std::expected<bool, FileError> exchange_paths(const fs::path&, const fs::path&) { return false; }
+
+std::expected<void, FileError> flush_tree(const fs::path& folder) {
+  return for_each_entry(folder, [&](const fs::path& name, DWORD attributes, DWORD tag) {
+    const fs::path path = folder / name;
+    if (is_own_folder(attributes, tag)) return flush_tree(path);
+    if (is_folder(attributes) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      return std::expected<void, FileError>();  // a link: its target is not ours to write
+    }
+    FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid() || !FlushFileBuffers(file.get())) return last_file_failure();
+    return std::expected<void, FileError>();
+  });
+}
+
+std::expected<void, FileError> flush_folder(const fs::path&) { return {}; }
+
 std::optional<fs::path> find_file_in_use(const fs::path& folder) {
   if (held_by_another(folder)) return folder;
   return find_held_entry(folder);
@@ -384,6 +412,10 @@ std::expected<std::optional<FileLock>, std::string> FileLock::try_lock(const fs:
   }
   // Closing the handle releases the lock.
   return std::optional<FileLock>(FileLock(std::make_unique<Handle>(Handle{std::move(file)})));
+}
+
+std::expected<std::optional<FileLock>, std::string> FileLock::try_lock_folder(const fs::path&) {
+  return std::optional<FileLock>(FileLock(nullptr));
 }
 
 std::expected<std::vector<FolderEntry>, std::string> list_folder(const fs::path& path) {
@@ -426,6 +458,37 @@ std::expected<std::string, std::string> read_regular_file(const fs::path& path,
   return read_to_end(file.get(), max_bytes);
 }
 
+std::expected<void, std::string> replace_file(const fs::path& path, std::string_view bytes) {
+  // Unique among the processes and calls of this machine that write beside the same file.
+  static std::atomic<unsigned> calls{0};
+  const fs::path temporary =
+      path.parent_path() /
+      (L"." + path.filename().native() + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" +
+       std::to_wstring(calls.fetch_add(1)) + L".ambrook-new");
+  FileHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return last_failure();
+  auto fail = [&](DWORD code) {
+    file.reset();
+    DeleteFileW(temporary.c_str());
+    return failure(code);
+  };
+  constexpr std::size_t kMostPerCall = 1u << 30;
+  while (!bytes.empty()) {
+    DWORD put = 0;
+    auto size = static_cast<DWORD>(std::min(bytes.size(), kMostPerCall));
+    if (!WriteFile(file.get(), bytes.data(), size, &put, nullptr)) return fail(GetLastError());
+    bytes.remove_prefix(put);
+  }
+  if (!FlushFileBuffers(file.get())) return fail(GetLastError());
+  file.reset();
+  if (!MoveFileExW(temporary.c_str(), path.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return fail(GetLastError());
+  }
+  return {};
+}
+
 OutputFile::OutputFile(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
 OutputFile::OutputFile(OutputFile&&) noexcept = default;
 OutputFile& OutputFile::operator=(OutputFile&&) noexcept = default;
@@ -449,7 +512,10 @@ std::expected<void, std::string> OutputFile::write(std::span<const std::byte> by
   return {};
 }
 
-ElevatedRun run_elevated_script(const fs::path& script) {
+const std::string_view ELEVATION_NOT_STARTED_TEXT =
+    "Failed to install. Please right-click the installer and select 'Run as administrator'.";
+
+ElevatedRun run_elevated_script(const fs::path& script, std::optional<FileLock>) {
   // The path goes to cmd.exe as UTF-16, so no code page touches it. A "%" in it stays as it is
   // unless a defined variable's name follows it up to the next "%". With /s cmd.exe takes off
   // only the outer pair of quotes; without it, it takes off the path's own quotes too when the

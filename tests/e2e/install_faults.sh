@@ -28,6 +28,8 @@ if [ ! -d /usr/OFX/Plugins ]; then
   fi
   mkdir -p /usr/OFX/Plugins
 fi
+# A /tmp of this namespace's own, in which rows plant what other users leave there.
+mount -t tmpfs -o mode=1777 tmpfs /tmp
 # The test's loopback server is reached directly.
 unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY
 AMBROOK_INSTALL_FAULTS=1 exec "$tests"

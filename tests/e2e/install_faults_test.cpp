@@ -1,14 +1,19 @@
 // install_ofx under faults and hostile archives, one row a fault: a full disk, read-only
 // folders, a bundle in use, climbing and link entries, a ratio bomb, many entries, broken
-// archives, planted temporary folders, two installs at once. Runs only inside
+// archives, planted temporary folders, what another user leaves in a shared temporary folder,
+// links and files in the bundle's place, installs killed at the swap, two installs at once,
+// a pending elevated run; and install_dctl's replacement of its file. Runs only inside
 // install_faults.sh, which gives it a private mount namespace with /usr/OFX/Plugins as a mount
 // point; each row mounts its own tmpfs there and on the temporary folder.
 //
 // After every row: the reply, the installed bundle byte for byte either the old one or the
 // complete new one with nothing beside it, and nothing written outside the OFX folder and the
 // temporary install folder.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,9 +26,43 @@
 #include <mutex>
 
 #include "commands/commands.h"
+#include "dctl/dctl_commands.h"
 #include "net/loopback_server.h"
 #include "scratch_folder.h"
+#include "sys/platform.h"
 #include "zip_writer.h"
+
+// The file system as the rows make it fail: renames that this program makes (the C library's
+// own, interposed here) may end the process at once, or refuse an exchange.
+namespace faults {
+// Ends the process by SIGKILL at the rename onto a path that ends so; none when empty.
+std::string kill_at_rename_onto;
+bool refuse_exchange = false;
+
+void maybe_killed(const char* to) {
+  const std::string_view target = to;
+  if (!kill_at_rename_onto.empty() && target.ends_with(kill_at_rename_onto)) ::raise(SIGKILL);
+}
+}  // namespace faults
+
+extern "C" int rename(const char* from, const char* to) {
+  static auto real =
+      reinterpret_cast<int (*)(const char*, const char*)>(dlsym(RTLD_NEXT, "rename"));
+  faults::maybe_killed(to);
+  return real(from, to);
+}
+
+extern "C" int renameat2(int from_folder, const char* from, int to_folder, const char* to,
+                         unsigned int flags) {
+  static auto real = reinterpret_cast<int (*)(int, const char*, int, const char*, unsigned int)>(
+      dlsym(RTLD_NEXT, "renameat2"));
+  if (faults::refuse_exchange && (flags & RENAME_EXCHANGE) != 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  faults::maybe_killed(to);
+  return real(from_folder, from, to_folder, to, flags);
+}
 
 namespace ambrook {
 namespace {
@@ -41,6 +80,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 const fs::path kOfx = "/usr/OFX/Plugins";
 const fs::path kBundle = kOfx / "Vornix.ofx.bundle";
+const fs::path kReplaced = kOfx / "Vornix.ofx.bundle.ambrook-previous";
+// The system's temporary folder, a tmpfs of install_faults.sh's own.
+const fs::path kSharedTemp = P_tmpdir;
 constexpr const char* kFilename = "Vornix_v2.0.0_Win.zip";
 constexpr const char* kInstalled = "Successfully installed Vornix v2.0.0";
 constexpr uid_t kOtherUser = 65534;
@@ -125,6 +167,14 @@ struct Row {
   std::function<void()> set_up = [] {};
   // Whether the temporary install folder is left as it was (a planted folder that is refused).
   bool temp_folder_kept = false;
+  // TMPDIR unset: the user's temporary folder is made under the system's shared one.
+  bool shared_temp = false;
+  bool refuse_exchange = false;  // the file system has no exchange: the swap takes two moves
+  // When set, a first install runs in a child process that is killed at the rename onto a path
+  // ending so; the earlier bundle must be whole then, and `reply` is that of the next install.
+  std::string killed_at = {};
+  // When set, the reply of a second install, the row's invariant checked after it.
+  std::optional<std::string> again = std::nullopt;
 };
 
 class InstallFaults : public ::testing::Test {
@@ -140,6 +190,10 @@ class InstallFaults : public ::testing::Test {
     saved_tmpdir_ = tmpdir != nullptr ? tmpdir : "";
     ::setenv("TMPDIR", temp_.c_str(), 1);
     ::setenv("PATH", (bin_.string() + ":" + saved_path_).c_str(), 1);
+    server_.routes().Get(R"(/DCTL/(.*))",
+                         [this](const httplib::Request&, httplib::Response& response) {
+                           response.set_content(dctl_body_, "application/octet-stream");
+                         });
     server_.routes().Get(
         R"(/Win/(.*))", [this](const httplib::Request& request, httplib::Response& response) {
           if (request.matches[1] == "slow.zip") {
@@ -177,6 +231,17 @@ class InstallFaults : public ::testing::Test {
   void prepare(const Row& row) {
     unmount_all(kOfx);
     unmount_all(temp_);
+    for (const auto& entry : fs::directory_iterator(kSharedTemp)) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("ambrook-") && !name.starts_with("ambrook-test-")) {
+        fs::remove_all(entry.path());
+      }
+    }
+    if (row.shared_temp) {
+      ::unsetenv("TMPDIR");
+    } else {
+      ::setenv("TMPDIR", temp_.c_str(), 1);
+    }
     mount_tmpfs(kOfx, row.ofx_size, "0755");
     mount_tmpfs(temp_, row.temp_size, "1777");
     for (const auto& [name, content] : old_files_) put_file(kBundle / name, content);
@@ -215,13 +280,38 @@ class InstallFaults : public ::testing::Test {
     return tree;
   }
 
+  // Runs an install in a child process that is killed at the rename onto a path ending so.
+  void install_killed_at(const std::string& onto, bool refuse_exchange) const {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      faults::kill_at_rename_onto = onto;
+      faults::refuse_exchange = refuse_exchange;
+      (void)install(kFilename);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "not killed: " << status;
+  }
+
   void run(const Row& row) {
     SCOPED_TRACE(row.what);
     prepare(row);
     const Tree before = outside();
     const Tree temp_before = tree_of(temp_folder_);
 
+    if (!row.killed_at.empty()) {
+      install_killed_at(row.killed_at, row.refuse_exchange);
+      EXPECT_TRUE(tree_of(kBundle) == old_bundle_ || tree_of(kReplaced) == old_bundle_)
+          << "the earlier bundle is whole, in its place or beside it";
+    }
+    faults::refuse_exchange = row.refuse_exchange;
     EXPECT_EQ(reply_text(install(kFilename)), row.reply);
+    if (row.again) {
+      EXPECT_EQ(reply_text(install(kFilename)), *row.again);
+    }
+    faults::refuse_exchange = false;
     EXPECT_EQ(tree_of(kOfx), prefixed(row.installed ? row.new_bundle : old_bundle_))
         << "the OFX folder holds the old bundle or the new one whole, and nothing else";
     EXPECT_EQ(outside(), before) << "something was written outside the OFX and temporary folders";
@@ -247,9 +337,11 @@ class InstallFaults : public ::testing::Test {
   const Tree old_bundle_ = as_installed(old_files_);
   std::string saved_path_;
   std::string saved_tmpdir_;
+  std::optional<sys::FileLock> held_ofx_lock_;
 
   testing::LoopbackServer server_;
   Bytes archive_;
+  std::string dctl_body_;
   std::mutex gate_mutex_;
   std::condition_variable gate_;
   bool slow_started_ = false;
@@ -275,7 +367,8 @@ TEST_F(InstallFaults, EveryRowLeavesTheOldBundleOrTheWholeNewOne) {
       "Failed to install: the plug-in is in use: " + kBundle.string() +
       " cannot be moved or removed. Close the programs that use it and try again.";
   const std::string advice =
-      "Failed to install. Please right-click the installer and select 'Run as administrator'.";
+      "Failed to install: no administrator prompt could be started (pkexec, part of polkit, is "
+      "missing or could not run). Install as root, or install polkit and try again.";
   Tree big_files = kNewFiles;
   big_files["Contents/Linux-x86-64/Vornix.ofx"] = binary(20 << 20, 2);
   Tree with_links = as_installed(kNewFiles);
@@ -434,6 +527,137 @@ TEST_F(InstallFaults, EveryRowLeavesTheOldBundleOrTheWholeNewOne) {
              fs::create_symlink(world_ / "ambrook-escaped-lock", temp_folder_.string() + ".lock");
            }},
   };
+  const std::string uid = std::to_string(::geteuid());
+  const fs::path own_temp = kSharedTemp / ("ambrook-" + uid);
+  auto other_users = [](const fs::path& path) {
+    check(::chown(path.c_str(), kOtherUser, kOtherUser), "chown");
+  };
+  // A stand-in mv for the install script that kills the script's shell when it moves the new
+  // bundle in, once.
+  const std::string kill_script_once =
+      "case \"$*\" in *ambrook-staging*/Vornix.ofx.bundle)\n"
+      "  [ -e \"$TMPDIR/ambrook-ofx-install.killed\" ] || {\n"
+      "    : > \"$TMPDIR/ambrook-ofx-install.killed\"; kill -9 $PPID; exit 1; }\n"
+      "esac\n"
+      "exec /bin/mv \"$@\"\n";
+  const std::vector<Row> more_rows = {
+      {.what = "the file system refuses the exchange: two moves",
+       .archive = new_zip,
+       .reply = kInstalled,
+       .installed = true,
+       .refuse_exchange = true},
+      {.what = "killed at the exchange",
+       .archive = new_zip,
+       .reply = kInstalled,
+       .installed = true,
+       .killed_at = "/Vornix.ofx.bundle"},
+      {.what = "killed between the two moves: the next install puts the earlier bundle back first",
+       .archive = new_zip,
+       .reply = kInstalled,
+       .installed = true,
+       .refuse_exchange = true,
+       .killed_at = "/Vornix.ofx.bundle"},
+      {.what = "the install script killed between its two moves",
+       .archive = new_zip,
+       .reply = "Failed to install: the install script ended with status 137; no plug-in is "
+                "installed: the earlier bundle is " +
+                kReplaced.string() + ", and the next install puts it back",
+       .installed = true,
+       .read_only = true,
+       .elevation = Elevation::kGranted,
+       .set_up =
+           [&] {
+             put_file(bin_ / "mv", "#!/bin/sh\n" + kill_script_once);
+             fs::permissions(bin_ / "mv", fs::perms::owner_all);
+           },
+       .again = kInstalled},
+      {.what = "a dangling link in the bundle's place",
+       .archive = new_zip,
+       .reply = kInstalled,
+       .installed = true,
+       .set_up =
+           [] {
+             fs::remove_all(kBundle);
+             fs::create_symlink("/ambrook-missing-target", kBundle);
+           }},
+      {.what = "a link to a folder outside in the bundle's place, two moves",
+       .archive = new_zip,
+       .reply = kInstalled,
+       .installed = true,
+       .set_up =
+           [&] {
+             fs::remove_all(kBundle);
+             plant(world_ / "planted");
+             fs::create_directory_symlink(world_ / "planted" / "Vornix.ofx.bundle", kBundle);
+           },
+       .refuse_exchange = true},
+      {.what = "a file in the bundle's place",
+       .archive = new_zip,
+       .reply = kInstalled,
+       .installed = true,
+       .set_up =
+           [] {
+             fs::remove_all(kBundle);
+             put_file(kBundle, "not a bundle");
+           }},
+      {.what = "a dangling link in the bundle's place, elevated",
+       .archive = new_zip,
+       .reply = kInstalled,
+       .installed = true,
+       .read_only = true,
+       .elevation = Elevation::kGranted,
+       .set_up =
+           [] {
+             fs::remove_all(kBundle);
+             fs::create_symlink("/ambrook-missing-target", kBundle);
+           }},
+      {.what = "a shared temporary folder: the user's own folder is made in it",
+       .archive = new_zip,
+       .reply = kInstalled,
+       .installed = true,
+       .shared_temp = true},
+      {.what = "a shared temporary folder with another user's lock and install folders",
+       .archive = new_zip,
+       .reply = kInstalled,
+       .installed = true,
+       .set_up =
+           [&] {
+             put_file(kSharedTemp / "ambrook-ofx-install.lock", "");
+             fs::permissions(kSharedTemp / "ambrook-ofx-install.lock", fs::perms::owner_read);
+             other_users(kSharedTemp / "ambrook-ofx-install.lock");
+             plant(kSharedTemp / "ambrook-ofx-install");
+             other_users(kSharedTemp / "ambrook-ofx-install");
+           },
+       .shared_temp = true},
+      {.what = "another user's folder in place of the user's own",
+       .archive = new_zip,
+       .reply = kInstalled,
+       .installed = true,
+       .set_up =
+           [&] {
+             plant(own_temp / "ambrook-ofx-install");
+             put_file(own_temp / "ambrook-ofx-install.lock", "");
+             fs::permissions(own_temp, fs::perms::owner_all, fs::perm_options::replace);
+             other_users(own_temp);
+           },
+       .shared_temp = true},
+      {.what = "a link in place of the user's own folder",
+       .archive = new_zip,
+       .reply = kInstalled,
+       .installed = true,
+       .set_up = [&] { fs::create_directory_symlink(world_.path(), own_temp); },
+       .shared_temp = true},
+      {.what = "another user's install holds the OFX folder",
+       .archive = new_zip,
+       .reply = "Failed to install: another install is running",
+       .set_up =
+           [&] {
+             auto lock = sys::FileLock::try_lock_folder(kOfx);
+             ASSERT_TRUE(lock && *lock);
+             held_ofx_lock_ = std::move(*lock);
+           }},
+  };
+  rows.insert(rows.end(), more_rows.begin(), more_rows.end());
   for (const char* name : {"../ambrook-escaped", "..\\ambrook-escaped", "../../ambrook-escaped",
                            "Vornix.ofx.bundle/../../ambrook-escaped", "/../ambrook-escaped",
                            "./../ambrook-escaped", "a/../../ambrook-escaped",
@@ -451,7 +675,11 @@ TEST_F(InstallFaults, EveryRowLeavesTheOldBundleOrTheWholeNewOne) {
          .archive = zip_of(joined(entries_of(kNewFiles), std::vector<ZipEntry>{{name, "x"}})),
          .reply = "Failed to read zip entry: " + as_read(name) + " names a drive"});
   }
-  for (const Row& row : rows) run(row);
+  for (const Row& row : rows) {
+    run(row);
+    held_ofx_lock_.reset();
+    fs::remove(bin_ / "mv");
+  }
 }
 
 // The second install is answered at once, while the first holds the lock through its download.
@@ -480,6 +708,107 @@ TEST_F(InstallFaults, TwoInstallsAtOnce) {
   EXPECT_EQ(reply_text(first.get()), row.reply);
   EXPECT_EQ(tree_of(kOfx), prefixed(row.new_bundle));
   EXPECT_EQ(outside(), before);
+}
+
+// A killed program's elevated run, still waiting at its prompt, holds the install lock: a later
+// install is answered at once, and the pending run, once granted, installs alone.
+TEST_F(InstallFaults, APendingElevatedRunOutlivesItsProgram) {
+  Row row{.what = "a pending elevated run",
+          .archive = zip_of(entries_of(kNewFiles)),
+          .reply = kInstalled,
+          .installed = true,
+          .read_only = true,
+          .elevation = Elevation::kGranted};
+  prepare(row);
+  const fs::path pending = temp_ / "ambrook-ofx-install.pending";
+  const fs::path go = temp_ / "ambrook-ofx-install.go";
+  const fs::path done = temp_ / "ambrook-ofx-install.done";
+  put_file(bin_ / "pkexec",
+           "#!/bin/sh\n: > \"$TMPDIR/ambrook-ofx-install.pending\"\n"
+           "while [ ! -e \"$TMPDIR/ambrook-ofx-install.go\" ]; do sleep 0.05; done\n"
+           "mount -o remount,bind,rw /usr/OFX/Plugins || exit 127\n\"$@\"\nstatus=$?\n"
+           "mount -o remount,bind,ro /usr/OFX/Plugins\n"
+           ": > \"$TMPDIR/ambrook-ofx-install.done\"\nexit $status\n");
+  fs::permissions(bin_ / "pkexec", fs::perms::owner_all);
+  auto wait_for = [](const fs::path& file) {
+    for (int i = 0; i < 600 && !fs::exists(file); ++i) ::usleep(50000);
+    return fs::exists(file);
+  };
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    (void)install(kFilename);
+    ::_exit(0);
+  }
+  const bool prompted = wait_for(pending);
+  ::kill(child, SIGKILL);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  ASSERT_TRUE(prompted);
+  EXPECT_EQ(reply_text(install(kFilename)), "Failed to install: another install is running");
+  EXPECT_EQ(tree_of(kOfx), prefixed(old_bundle_));
+
+  put_file(go, "");
+  ASSERT_TRUE(wait_for(done));
+  EXPECT_EQ(tree_of(kOfx), prefixed(row.new_bundle));
+  EXPECT_EQ(reply_text(install(kFilename)), kInstalled);
+  EXPECT_EQ(tree_of(kOfx), prefixed(row.new_bundle));
+}
+
+// install_dctl replaces its file only once the new one is whole: a full disk or a kill leaves
+// the installed file as it was, and no other file that a listing would show as a DCTL file.
+TEST_F(InstallFaults, InstallDctlKeepsTheInstalledFileUntilTheNewOneIsWhole) {
+  struct DctlRow {
+    std::string what;
+    std::size_t new_size;
+    std::string disk_size;
+    bool killed;
+    std::string reply;  // none when killed
+    bool replaced;
+  };
+  const fs::path folder = world_ / "DCTL";
+  const fs::path target = folder / "x.dctl";
+  const std::string old_file = binary(10000, 1);
+  const std::vector<DctlRow> rows = {
+      {"a new file", 1 << 20, "4m", false, "Successfully installed x.dctl to " + target.string(),
+       true},
+      {"the disk fills up", 1 << 20, "512k", false,
+       "Failed to write DCTL file: No space left on device (os error 28)", false},
+      {"killed before the new file is renamed into place", 1 << 20, "4m", true, "", false},
+  };
+  fs::create_directories(folder);
+  for (const DctlRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    unmount_all(folder);
+    mount_tmpfs(folder, row.disk_size, "0755");
+    put_file(target, old_file);
+    dctl_body_ = binary(row.new_size, 2);
+    auto install_dctl = [&] {
+      auto installed = install_dctl_file(server_.url("/DCTL/"), "x.dctl", {}, folder);
+      return installed ? *installed : installed.error();
+    };
+    if (row.killed) {
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        faults::kill_at_rename_onto = "/x.dctl";
+        (void)install_dctl();
+        ::_exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFSIGNALED(status)) << status;
+    } else {
+      EXPECT_EQ(install_dctl(), row.reply);
+    }
+    Tree files = tree_of(folder);
+    if (!row.killed) {
+      EXPECT_EQ(files.size(), 1u) << "a failed write leaves no new file";
+    }
+    std::erase_if(files, [](const auto& file) { return file.first.starts_with("."); });
+    EXPECT_EQ(files, (Tree{{"x.dctl", row.replaced ? dctl_body_ : old_file}}));
+  }
+  unmount_all(folder);
 }
 
 }  // namespace

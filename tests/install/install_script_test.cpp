@@ -39,7 +39,7 @@ TEST(WindowsInstallScript, SwapsTheBundleInLineFeedEndedLines) {
   const std::string script =
       windows_install_script(windows_paths("C:\\Program Files\\Common Files\\OFX\\Plugins",
                                            "C:\\Temp\\ambrook-ofx-install\\Vornix.ofx.bundle"));
-  EXPECT_EQ(script.size(), 2260u);
+  EXPECT_EQ(script.size(), 2700u);
   // One line of the file a line.
   // clang-format off
   EXPECT_EQ(
@@ -47,6 +47,8 @@ TEST(WindowsInstallScript, SwapsTheBundleInLineFeedEndedLines) {
       "@echo off\n"
       "if not exist " + ofx + " mkdir " + ofx + "\n"
       "if not exist " + ofx + " exit /b 10\n"
+      "if not exist " + dst + " if exist " + replaced + " ren " + replaced + " \"Vornix.ofx.bundle\"\n"
+      "if not exist " + dst + " if exist " + replaced + " exit /b 10\n"
       "if exist " + staging + " rmdir /s /q " + staging + "\n"
       "if exist " + staging + " exit /b 10\n"
       "xcopy /e /i /h /y \"%~dp0Vornix.ofx.bundle\" " + staging + "\n"
@@ -98,14 +100,22 @@ TEST(PosixInstallScriptText, SwapsTheBundleInShellLines) {
                             "/home/jo/tmp/ambrook-ofx-install/Vornix.ofx.bundle",
                             "/usr/OFX/Plugins/Vornix.ofx.bundle.ambrook-staging",
                             "/usr/OFX/Plugins/Vornix.ofx.bundle.ambrook-previous"});
-  EXPECT_EQ(script.size(), 1258u);
+  EXPECT_EQ(script.size(), 1869u);
   // One line of the file a line.
   // clang-format off
   EXPECT_EQ(
       script,
       "mkdir -p -- " + ofx + " || exit 10\n"
+      "if ! flock -n 9 2>/dev/null; then\n"
+      "  exec 9< " + ofx + "\n"
+      "  flock -n 9 || exit 14\n"
+      "fi\n"
+      "if [ ! -e " + dst + " ] && [ ! -L " + dst + " ] && [ -d " + replaced + " ] && [ ! -L " + replaced + " ]; then\n"
+      "  mv -T -- " + replaced + " " + dst + " || exit 10\n"
+      "fi\n"
       "rm -rf -- " + staging + " || exit 10\n"
       "cp -R -T -- '/home/jo/tmp/ambrook-ofx-install/Vornix.ofx.bundle' " + staging + " || { rm -rf -- " + staging + "; exit 10; }\n"
+      "sync -f -- " + staging + " || { rm -rf -- " + staging + "; exit 10; }\n"
       "rm -rf -- " + replaced + " || { rm -rf -- " + staging + "; exit 11; }\n"
       "if [ -e " + dst + " ] || [ -L " + dst + " ]; then\n"
       "  mv -T -- " + dst + " " + replaced + " || { rm -rf -- " + staging + "; exit 11; }\n"
@@ -117,6 +127,7 @@ TEST(PosixInstallScriptText, SwapsTheBundleInShellLines) {
       "  rm -rf -- " + staging + "\n"
       "  exit 12\n"
       "fi\n"
+      "sync -- " + ofx + "\n"
       "rm -rf -- " + replaced + "\n"
       "exit 0\n");
   // clang-format on

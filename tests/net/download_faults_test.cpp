@@ -29,12 +29,18 @@ constexpr TransferLimits kTestLimits{.max_body_bytes = 64 * 1024,
                                      .low_speed_bytes_per_second = 1024,
                                      .low_speed_time = 1s};
 
-enum class Command { kInstallOfx, kFetchOfxVersions, kFetchUrlText };
+enum class Command {
+  kInstallOfx,
+  kDownloadArchive,  // the archive's download alone, within the archive cap, its size given
+  kFetchOfxVersions,
+  kFetchUrlText,
+};
 
 // The path each command requests from the server.
 std::string requested_path(Command command) {
   switch (command) {
     case Command::kInstallOfx:
+    case Command::kDownloadArchive:
       return "/OFX/Win/Vornix_v2.0.0_Win.zip";
     case Command::kFetchOfxVersions:
       return "/OFX/OFX-versions.json";
@@ -84,6 +90,25 @@ void endless(ScriptedPeer& peer) {
   while (peer.send(chunk)) {
   }
 }
+// A chunked body of 1 GiB, each of its bytes its offset's low byte.
+constexpr std::size_t kGiB = std::size_t{1} << 30;
+void gib_in_chunks(ScriptedPeer& peer) {
+  std::string chunk = "40000\r\n";
+  for (int i = 0; i < 0x40000; ++i) chunk += static_cast<char>(i);
+  chunk += "\r\n";
+  if (!peer.send(head("Transfer-Encoding: chunked\r\n"))) return;
+  for (std::size_t sent = 0; sent < kGiB && peer.send(chunk); sent += 0x40000) {
+  }
+  peer.send("0\r\n\r\n");
+}
+// A gzip transfer coding that the client never asked for.
+void gzip_transfer_coding(ScriptedPeer& peer) {
+  const std::string gzip_of_x(
+      "\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xab\x00\x00\x83\x16"
+      "\xdc\x8c\x01\x00\x00\x00",
+      21);
+  peer.send(head("Transfer-Encoding: gzip, chunked\r\n") + "15\r\n" + gzip_of_x + "\r\n0\r\n\r\n");
+}
 void over_the_cap(ScriptedPeer& peer) {  // a finite body, declared, above the test cap
   peer.send(head("Content-Length: 70000\r\n") + std::string(70000, 'x'));
 }
@@ -112,6 +137,16 @@ class DownloadFaults : public ::testing::Test {
                                            return {};
                                          });
         return installed ? *installed : installed.error();
+      }
+      case Command::kDownloadArchive: {
+        TransferLimits limits = kTestLimits;
+        limits.max_body_bytes = ARCHIVE_LIMITS.max_body_bytes;
+        auto archive = download_archive({base + "/OFX/Win/", "Vornix_v2.0.0_Win.zip", {}}, limits);
+        if (!archive) return archive.error();
+        for (std::size_t at = 0; at < archive->size(); at += 4093) {
+          if ((*archive)[at] != static_cast<std::uint8_t>(at)) return "byte " + std::to_string(at);
+        }
+        return std::to_string(archive->size()) + " bytes";
       }
       case Command::kFetchOfxVersions: {
         auto versions = fetch_version_catalogue(base + "/OFX/Win/", "Win", {}, kTestLimits);
@@ -156,6 +191,10 @@ TEST_F(DownloadFaults, EachFaultEndsWithTheCommandsTextAndTheBundleKept) {
       {"endless body", Command::kInstallOfx, endless, "Failed to read file data: " + large},
       {"body over the cap", Command::kInstallOfx, over_the_cap,
        "Failed to read file data: " + large},
+      {"a transfer coding not asked for", Command::kInstallOfx, gzip_transfer_coding,
+       "Failed to read file data: " + cut},
+      {"1 GiB in chunks", Command::kDownloadArchive, gib_in_chunks,
+       std::to_string(kGiB) + " bytes"},
       {"manifest cut short", Command::kFetchOfxVersions, cut_chunked,
        "Failed to read response: " + cut},
       {"manifest trickle", Command::kFetchOfxVersions, trickle, "Failed to read response: " + slow},
