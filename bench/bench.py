@@ -77,6 +77,16 @@ def mount_tmpfs(path):
     subprocess.run(["mount", "-t", "tmpfs", "-o", "size=4g", "tmpfs", path], check=True)
 
 
+def mount_fresh_disk_folder(path, disk):
+    """A new empty folder on the disk file system that holds `disk`, mounted at path."""
+    subprocess.run(["umount", path], check=False, stderr=subprocess.DEVNULL)
+    folder = os.path.join(disk, path.strip("/").replace("/", "_"))
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    os.makedirs(path, exist_ok=True)
+    subprocess.run(["mount", "--bind", folder, path], check=True)
+
+
 def tree_of(path):
     """(files, folders, bytes) of a tree, the folder itself counted."""
     files = folders = size = 0
@@ -230,8 +240,11 @@ def bench_install(args, archives, rounds, warmup):
     env = dict(os.environ, TMPDIR=tmp)
 
     def fresh():
-        mount_tmpfs(args.ofx)
-        mount_tmpfs(tmp)
+        for path in (args.ofx, tmp):
+            if args.disk:
+                mount_fresh_disk_folder(path, os.path.join(args.work, "disk"))
+            else:
+                mount_tmpfs(path)
 
     for name, (path, tree) in archives.items():
         filename = os.path.basename(path)
@@ -464,6 +477,8 @@ def main():
     parser.add_argument("--keep-fixtures", action="store_true")
     parser.add_argument("--screenshots", action="store_true")
     parser.add_argument("--without-cp", action="store_true", help="leave out the slow cp -r peer")
+    parser.add_argument("--disk", action="store_true",
+                        help="the install's folders on the build folder's disk, not on tmpfs")
     parser.add_argument("--python", default="python3", help="the peers' python3")
     args = parser.parse_args()
     global TIME_RUN

@@ -223,6 +223,18 @@ TEST_F(InstallDctlFile, WritesAnyBodyWhateverTheStatus) {
   }
 }
 
+// The new file is written beside the installed one and renamed over it: a failed rename (onto a
+// folder here) leaves what is there as it was, and no new file.
+TEST_F(InstallDctlFile, AFailedReplacementLeavesWhatIsThere) {
+  ASSERT_TRUE(fs::create_directories(folder_ / "x.dctl"));
+  testing::put_file(folder_ / "x.dctl" / "kept", "kept");
+  const auto before = testing::tree_of(folder_);
+  auto failed = install("x.dctl");
+  ASSERT_FALSE(failed);
+  EXPECT_TRUE(failed.error().starts_with("Failed to write DCTL file: ")) << failed.error();
+  EXPECT_EQ(testing::tree_of(folder_), before);
+}
+
 TEST_F(InstallDctlFile, WritesIntoAFolderOfTheNameOnlyWhenItExists) {
   auto missing = install("sub/x.dctl");
   EXPECT_EQ(server_.seen().back().target, "/DCTL/sub%2Fx.dctl");

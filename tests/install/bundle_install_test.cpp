@@ -131,6 +131,17 @@ TEST_F(BundleInstallTest, DirectInstallSwapsTheBundle) {
          put_file(replaced / "Contents" / "version.txt", "0.9");
        },
        Outcome::kInstalled, "", true},
+      {"an install cut off between its two moves: the earlier bundle goes back first",
+       [&] {
+         fs::rename(destination, replaced);
+         put_file(staging / "Contents" / "version.txt", "2.0");
+       },
+       Outcome::kInstalled, "", true},
+      {"a file in the bundle's place", [&] {
+         fs::remove_all(destination);
+         put_file(destination, "not a bundle");
+       },
+       Outcome::kInstalled, "", true},
 #ifdef _WIN32
       {"a file of the new bundle that another program holds",
        [&] {
@@ -146,6 +157,15 @@ TEST_F(BundleInstallTest, DirectInstallSwapsTheBundle) {
 #else
       {"a file of the new bundle that cannot be read",
        [&] { fs::create_symlink(scratch / "gone", source / "Contents" / "dangling"); },
+       Outcome::kFailed,
+       "Failed to install: could not write " + (staging / "Contents" / "dangling").string() +
+           ": No such file or directory (os error 2); the installed plug-in is unchanged",
+       false},
+      {"a cut-off install, then a copy that fails: the earlier bundle is back",
+       [&] {
+         fs::rename(destination, replaced);
+         fs::create_symlink(scratch / "gone", source / "Contents" / "dangling");
+       },
        Outcome::kFailed,
        "Failed to install: could not write " + (staging / "Contents" / "dangling").string() +
            ": No such file or directory (os error 2); the installed plug-in is unchanged",
