@@ -10,7 +10,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   ambrook::HttpClient client = ambrook::create_http_client();
-  auto response = ambrook::send_request(ambrook::http_get(client, argv[1]), ambrook::ARCHIVE_LIMITS);
+  auto response =
+      ambrook::send_request(ambrook::http_get(client, argv[1]), ambrook::ARCHIVE_LIMITS);
   if (!response) {
     std::fprintf(stderr, "%s\n", response.error().c_str());
     return 1;

@@ -137,7 +137,8 @@ TEST_F(BundleInstallTest, DirectInstallSwapsTheBundle) {
          put_file(staging / "Contents" / "version.txt", "2.0");
        },
        Outcome::kInstalled, "", true},
-      {"a file in the bundle's place", [&] {
+      {"a file in the bundle's place",
+       [&] {
          fs::remove_all(destination);
          put_file(destination, "not a bundle");
        },
