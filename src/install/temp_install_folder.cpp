@@ -9,9 +9,8 @@ std::expected<sys::FileLock, std::string> lock_install(const std::filesystem::pa
       folder.parent_path() / sys::path_from_utf8(INSTALL_LOCK_NAME);
   auto lock = sys::FileLock::try_lock(lock_file);
   if (!lock) {
-    auto shown = sys::path_to_utf8(lock_file);
     return std::unexpected(fmt::format("Failed to install: cannot take the install lock {}: {}",
-                                       shown ? *shown : lock_file.string(), lock.error()));
+                                       sys::path_text(lock_file), lock.error()));
   }
   if (!*lock) return std::unexpected("Failed to install: another install is running");
   return std::move(**lock);

@@ -185,6 +185,10 @@ std::expected<std::string, std::string> path_to_utf8(const fs::path& path) {
   return text;
 }
 
+std::string path_text(const fs::path& path) { return text::to_valid_utf8(path.native()); }
+
+bool reserves_windows_names() { return false; }
+
 std::expected<fs::path, std::string> user_temp_folder() {
   std::error_code ec;
   fs::path folder = fs::temp_directory_path(ec);
