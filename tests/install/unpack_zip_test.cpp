@@ -301,7 +301,10 @@ TEST_F(UnpackZipTest, RefusesEntriesThatWindowsReadsAsDevicesOrStreamsThere) {
       continue;
     }
     ASSERT_FALSE(unpacked.has_value());
-    EXPECT_THAT(unpacked.error(), StartsWith("Failed to read zip entry: " + std::string(name)));
+    // The reader on Windows gives "\\" in a name as "/".
+    EXPECT_THAT(unpacked.error(), StartsWith("Failed to read zip entry: "));
+    EXPECT_THAT(unpacked.error(), ::testing::AnyOf(HasSubstr(" names a device"),
+                                                   HasSubstr(" holds a \":\" (a stream)")));
     EXPECT_EQ(tree_of(folder), (Tree{{"Vornix.ofx.bundle/", ""}, {"Vornix.ofx.bundle/a", "a"}}));
   }
 }
