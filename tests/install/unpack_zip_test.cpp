@@ -301,7 +301,7 @@ TEST_F(UnpackZipTest, RefusesEntriesThatWindowsReadsAsDevicesOrStreamsThere) {
       continue;
     }
     ASSERT_FALSE(unpacked.has_value());
-    // The reader on Windows gives "\\" in a name as "/".
+    // The reader on Windows gives a backslash in a name as "/".
     EXPECT_THAT(unpacked.error(), StartsWith("Failed to read zip entry: "));
     EXPECT_THAT(unpacked.error(), ::testing::AnyOf(HasSubstr(" names a device"),
                                                    HasSubstr(" holds a \":\" (a stream)")));
