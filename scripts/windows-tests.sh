@@ -49,6 +49,8 @@ unset DISPLAY WAYLAND_DISPLAY
 echo "Preparing the Wine prefix"
 timeout 300 "$wine" wineboot -i
 timeout 120 "$wineserver" -w
+# No test may reach a port of the machine: COM, LPT, AUX and PRN write to sink files.
+bash "$root/scripts/wine-port-sinks.sh" point "$wine"
 
 # From the prefix's C:, so that a path that names no drive lands there and never on the host's
 # file system (Wine's Z:).
@@ -58,6 +60,9 @@ echo "Running the window tests on a virtual display"
 # The desktop of the run without a display ends with the prefix's server.
 timeout 120 "$wineserver" -w
 xvfb-run -a -s "-screen 0 1280x1100x24" "$root/tests/window/windows_display_tests.sh" "$wine" "$build"
+
+timeout 120 "$wineserver" -w
+bash "$root/scripts/wine-port-sinks.sh" check
 
 if [ $# -lt 2 ]; then
   echo "Skipping the end-to-end run: no sample server given (the second argument)"

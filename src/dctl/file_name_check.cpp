@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "sys/platform.h"
 #include "text/relative_name.h"
+#include "text/windows_names.h"
 
 namespace ambrook {
 namespace {
@@ -30,6 +32,20 @@ std::expected<void, std::string> check_dctl_file_name(std::string_view filename)
       !text::resolve_relative_name(filename)) {
     return std::unexpected(fmt::format(
         "Refused to install {}: the file name leads outside the DCTL folder", filename));
+  }
+  if (!sys::reserves_windows_names()) return {};
+  auto fault = text::WindowsNameFault::kNone;
+  (void)text::resolve_relative_name(filename, [&fault](std::string_view piece) {
+    fault = text::windows_name_fault(piece);
+    return fault != text::WindowsNameFault::kNone;
+  });
+  if (fault == text::WindowsNameFault::kDevice) {
+    return std::unexpected(
+        fmt::format("Refused to install {}: the file name names a device", filename));
+  }
+  if (fault == text::WindowsNameFault::kColon) {
+    return std::unexpected(fmt::format(
+        "Refused to install {}: the file name holds a \":\" (a drive or a stream)", filename));
   }
   return {};
 }

@@ -27,11 +27,6 @@ fs::path beside(const fs::path& bundle, std::string_view suffix) {
   return path;
 }
 
-std::string text_of(const fs::path& path) {
-  auto text = sys::path_to_utf8(path);
-  return text ? *text : path.string();
-}
-
 // Whether `folder` holds a folder (not a link) of that name.
 bool holds_folder(const fs::path& folder, const fs::path& name) {
   auto entries = sys::list_folder(folder);
@@ -52,14 +47,15 @@ std::expected<void, sys::FileError> create_with_parents(const fs::path& folder) 
 
 // The failure with its text naming what could not be done to which path.
 sys::FileError named(std::string_view action, const fs::path& path, const sys::FileError& error) {
-  return {error.cause, fmt::format("could not {} {}: {}", action, text_of(path), error.text)};
+  return {error.cause,
+          fmt::format("could not {} {}: {}", action, sys::path_text(path), error.text)};
 }
 
 std::string in_use_text(const fs::path& file) {
   return fmt::format(
       "Failed to install: the plug-in is in use: {} cannot be moved or removed. Close the "
       "programs that use it and try again.",
-      text_of(file));
+      sys::path_text(file));
 }
 
 std::string unchanged_text(std::string_view detail) {
@@ -257,7 +253,7 @@ DirectInstall try_direct_install(const fs::path& ofx_folder, const fs::path& des
       if (auto back = sys::move_path(replaced, destination_bundle); !back) {
         // Neither bundle is installed now; both stay where they are.
         return failed(fmt::format("Failed to install: {}, nor the earlier bundle back from {}: {}",
-                                  error.text, text_of(replaced), back.error().text));
+                                  error.text, sys::path_text(replaced), back.error().text));
       }
     }
     return abandon(before_swap(error));

@@ -8,9 +8,8 @@ namespace {
 constexpr std::string_view kRunning = "Failed to install: another install is running";
 
 std::string lock_failure(const std::filesystem::path& path, std::string_view cause) {
-  auto shown = sys::path_to_utf8(path);
   return fmt::format("Failed to install: cannot take the install lock {}: {}",
-                     shown ? *shown : path.string(), cause);
+                     sys::path_text(path), cause);
 }
 
 }  // namespace

@@ -9,10 +9,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "install/entry_target.h"
 #include "install/zip_directory.h"
+#include "install/zip_entry_text.h"
 #include "sys/platform.h"
+#include "text/code_page_437.h"
+#include "text/utf8.h"
 
 namespace ambrook {
 namespace {
@@ -33,6 +37,11 @@ std::string invalid(archive* reader) {
   return fmt::format("invalid Zip archive: {}", reader_text(reader));
 }
 
+constexpr std::uint16_t kStored = 0;
+constexpr std::uint16_t kDeflate = 8;
+constexpr std::uint16_t kBzip2 = 12;
+constexpr std::uint16_t kZstd = 93;
+
 constexpr std::string_view kUnsupportedMethod =
     "Failed to read zip entry: unsupported Zip archive: Compression method not supported";
 
@@ -46,38 +55,18 @@ std::string data_failure(archive* reader) {
   return invalid(reader);
 }
 
-std::string path_text(const fs::path& path) {
-  auto text = sys::path_to_utf8(path);
-  return text ? *text : path.string();
+bool is_supported_method(std::uint16_t method) {
+  return method == kStored || method == kDeflate || method == kBzip2 || method == kZstd;
 }
 
-// An entry's name as UTF-8. On Windows libarchive converts names (code page 437 or UTF-8) to
-// wide characters with the system's converters; its UTF-8 form passes through the ANSI code
-// page and fails for a character that page lacks, so the wide form is read there.
-std::optional<std::string> entry_name(archive_entry* entry) {
-#ifdef _WIN32
-  const wchar_t* name = archive_entry_pathname_w(entry);
-  if (name == nullptr) return std::nullopt;
-  auto text = sys::path_to_utf8(fs::path(name));
-  if (!text) return std::nullopt;
-  return std::move(*text);
-#else
-  const char* name = archive_entry_pathname_utf8(entry);
-  if (name == nullptr) return std::nullopt;
-  return std::string(name);
-#endif
-}
-
-// A link entry's target text as UTF-8, read as its name is (entry_name); empty when there is none.
-std::string link_target(archive_entry* entry) {
-#ifdef _WIN32
-  if (const wchar_t* wide = archive_entry_symlink_w(entry)) {
-    if (auto text = sys::path_to_utf8(fs::path(wide))) return std::move(*text);
-  }
-#endif
-  const char* target = archive_entry_symlink_utf8(entry);
-  if (target == nullptr) target = archive_entry_symlink(entry);
-  return target != nullptr ? target : "";
+// A link's target text, read as the entry's name is: the reader decodes every target by the
+// header code page (437) and never as UTF-8, so a target flagged UTF-8 is taken back to its
+// bytes and read as UTF-8.
+std::string link_text(archive_entry* entry, const ZipEntryHeader& header) {
+  std::string target = link_target(entry);
+  if ((header.flags & kZipUtf8Flag) == 0) return target;
+  auto bytes = text::encode_code_page_437(target);
+  return bytes ? text::to_valid_utf8(*bytes) : target;
 }
 
 std::expected<void, std::string> write_data(archive* reader, sys::OutputFile& file,
@@ -96,7 +85,7 @@ std::expected<void, std::string> write_text(sys::OutputFile& file, std::string_v
 }
 
 std::expected<void, std::string> unpack_file(archive* reader, archive_entry* entry,
-                                             const fs::path& target,
+                                             const ZipEntryHeader& header, const fs::path& target,
                                              std::array<std::byte, 8192>& buffer) {
   // The first read tells an entry that cannot be opened (its compression
   // method is unknown) from one whose data fails later.
@@ -108,25 +97,25 @@ std::expected<void, std::string> unpack_file(archive* reader, archive_entry* ent
   if (!sys::path_exists(parent)) {
     if (auto created = sys::create_folders(parent); !created) {
       return std::unexpected(fmt::format("Failed to create parent directory {}: {}",
-                                         path_text(parent), created.error()));
+                                         sys::path_text(parent), created.error()));
     }
   }
   auto file = sys::OutputFile::create(target);
   if (!file) {
     return std::unexpected(
-        fmt::format("Failed to create file {}: {}", path_text(target), file.error()));
+        fmt::format("Failed to create file {}: {}", sys::path_text(target), file.error()));
   }
   // A link's stored data is its target text, which the reader gives apart from the data. It
   // becomes the file's content: nothing is ever made a link, which could point anywhere.
   auto written = archive_entry_filetype(entry) == AE_IFLNK
-                     ? write_text(*file, link_target(entry))
+                     ? write_text(*file, link_text(entry, header))
                      : write_data(reader, *file, buffer, first);
   if (!written) return std::unexpected(fmt::format("Failed to write file: {}", written.error()));
   return {};
 }
 
 std::expected<void, std::string> unpack_entry(archive* reader, archive_entry* entry,
-                                              const fs::path& folder,
+                                              const ZipEntryHeader& header, const fs::path& folder,
                                               std::array<std::byte, 8192>& buffer) {
   const std::optional<std::string> raw_name = entry_name(entry);
   if (!raw_name) {
@@ -137,14 +126,16 @@ std::expected<void, std::string> unpack_entry(archive* reader, archive_entry* en
     return std::unexpected(
         "Failed to read zip entry: unsupported Zip archive: Password required to decrypt file");
   }
+  // The reader's build may decompress more methods (LZMA, XZ, PPMd) than the program reads.
+  if (!is_supported_method(header.method)) return std::unexpected(std::string(kUnsupportedMethod));
   const std::string_view name = *raw_name;
   if (name.empty()) return std::unexpected("Failed to read zip entry: an entry's name is empty");
   auto target = entry_target_path(folder, name);
   if (!target) return std::unexpected(fmt::format("Failed to read zip entry: {}", target.error()));
   if (is_directory_entry(name)) {
     if (auto created = sys::create_folders(*target); !created) {
-      return std::unexpected(
-          fmt::format("Failed to create directory {}: {}", path_text(*target), created.error()));
+      return std::unexpected(fmt::format("Failed to create directory {}: {}",
+                                         sys::path_text(*target), created.error()));
     }
     return {};
   }
@@ -152,7 +143,7 @@ std::expected<void, std::string> unpack_entry(archive* reader, archive_entry* en
     return std::unexpected(
         fmt::format("Failed to read zip entry: {} names the install folder itself", name));
   }
-  return unpack_file(reader, entry, *target, buffer);
+  return unpack_file(reader, entry, header, *target, buffer);
 }
 
 }  // namespace
@@ -163,6 +154,8 @@ std::expected<void, std::string> unpack_zip(std::span<const std::uint8_t> bytes,
   if (!entries) return std::unexpected(fmt::format("Failed to read zip file: {}", entries.error()));
   // The reader takes an archive without entries for none at all.
   if (*entries == 0) return {};
+  const std::vector<ZipEntryHeader> headers =
+      read_entry_headers(bytes).value_or(std::vector<ZipEntryHeader>{});
   // libarchive converts entry names to the calling thread's locale: with UTF-8 there, UTF-8
   // names and code page 437 names both come out as UTF-8.
   sys::Utf8ThreadScope utf8;
@@ -177,7 +170,8 @@ std::expected<void, std::string> unpack_zip(std::span<const std::uint8_t> bytes,
     return std::unexpected(fmt::format("Failed to read zip file: {}", invalid(reader.get())));
   }
   std::array<std::byte, 8192> buffer;
-  for (bool first = true;; first = false) {
+  for (std::size_t index = 0;; ++index) {
+    const bool first = index == 0;
     archive_entry* entry = nullptr;
     int status = archive_read_next_header(reader.get(), &entry);
     if (status == ARCHIVE_EOF) return {};
@@ -189,7 +183,9 @@ std::expected<void, std::string> unpack_zip(std::span<const std::uint8_t> bytes,
       return std::unexpected(fmt::format("Failed to read zip {}: {}", first ? "file" : "entry",
                                          invalid(reader.get())));
     }
-    if (auto unpacked = unpack_entry(reader.get(), entry, folder, buffer); !unpacked) {
+    // The reader gives one entry for each place of a local header, so none lacks a header.
+    const ZipEntryHeader header = index < headers.size() ? headers[index] : ZipEntryHeader{};
+    if (auto unpacked = unpack_entry(reader.get(), entry, header, folder, buffer); !unpacked) {
       return unpacked;
     }
   }

@@ -14,7 +14,10 @@ namespace ambrook {
 // directory entries as folders, file entries as files (parents created, an
 // existing file truncated), the data copied through one 8192-byte buffer. An
 // entry stored as a link becomes a file that holds the link's target text;
-// nothing is made a link. An archive whose central directory cannot be read
+// nothing is made a link; its target is read as the entry's name is (UTF-8
+// with the UTF-8 flag, code page 437 without). Entries stored or compressed
+// with deflate, bzip2 or zstd are unpacked; an entry of any other method fails
+// when it is opened. An archive whose central directory cannot be read
 // whole is refused before anything is unpacked (check_central_directory); an
 // entry with an empty name, or whose target would leave `folder`, is refused
 // before anything is made for it. The first failure ends the unpacking with

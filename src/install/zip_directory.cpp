@@ -1,5 +1,6 @@
 #include "install/zip_directory.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace ambrook {
@@ -10,12 +11,15 @@ constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
 constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
 constexpr std::uint32_t kDirectorySignature = 0x02014b50;
 constexpr std::uint32_t kExtraDataSignature = 0x08064b50;  // precedes an encrypted directory
+constexpr std::uint32_t kLocalSignature = 0x04034b50;
+constexpr std::uint16_t kZip64ExtraId = 0x0001;
 constexpr std::uint16_t kDirectoryEncrypted = 1u << 13;
 
 constexpr std::size_t kEndSize = 22;
 constexpr std::size_t kLocatorSize = 20;
 constexpr std::size_t kZip64EndSize = 56;
 constexpr std::size_t kDirectoryRecordSize = 46;
+constexpr std::size_t kLocalHeaderSize = 30;
 constexpr std::size_t kLongestComment = 0xFFFF;
 
 // Little-endian reads; the caller keeps them inside the bytes.
@@ -73,10 +77,37 @@ std::optional<Directory> read_directory_place(std::span<const std::uint8_t> byte
                    record};
 }
 
-}  // namespace
+// Where a record's local header begins, in the archive as the reader reads it: the stored
+// offset (the Zip64 one where it stands for it), moved as the directory is (an archive after a
+// program).
+std::uint64_t local_header_place(std::span<const std::uint8_t> bytes, std::uint64_t at,
+                                 std::uint64_t shift) {
+  std::uint64_t offset = u32(bytes, at + 42);
+  if (offset == 0xFFFFFFFF) {
+    // The Zip64 field holds the sizes that stand at 0xFFFFFFFF, then the offset.
+    std::uint64_t extra = at + kDirectoryRecordSize + u16(bytes, at + 28);
+    const std::uint64_t extra_end = extra + u16(bytes, at + 30);
+    while (extra_end - extra >= 4) {
+      const std::uint16_t id = u16(bytes, extra);
+      const std::uint64_t size = u16(bytes, extra + 2);
+      if (extra_end - extra - 4 < size) break;
+      if (id == kZip64ExtraId) {
+        std::uint64_t field = extra + 4;
+        if (u32(bytes, at + 24) == 0xFFFFFFFF) field += 8;
+        if (u32(bytes, at + 20) == 0xFFFFFFFF) field += 8;
+        if (field + 8 <= extra + 4 + size) offset = u64(bytes, field);
+        break;
+      }
+      extra += 4 + size;
+    }
+  }
+  return offset + shift;
+}
 
-std::expected<std::uint64_t, std::string> check_central_directory(
-    std::span<const std::uint8_t> bytes) {
+// Walks the records of the central directory, giving each record's place to `visit`.
+template <typename Visit>
+std::expected<std::uint64_t, std::string> walk_directory(std::span<const std::uint8_t> bytes,
+                                                         Visit&& visit) {
   const std::string cut_off = "invalid Zip archive: the central directory is cut off";
   const std::string encrypted =
       "unsupported Zip archive: Password required to decrypt file (the central directory is "
@@ -92,6 +123,7 @@ std::expected<std::uint64_t, std::string> check_central_directory(
   // comes before the archive (a self-extracting program, say).
   const std::uint64_t directory_end = directory->limit;
   std::uint64_t at = directory->limit - directory->size;
+  const std::uint64_t shift = at - directory->offset;
   if (directory->entries > 0 && directory_end - at >= 4 && u32(bytes, at) == kExtraDataSignature) {
     return std::unexpected(encrypted);
   }
@@ -103,9 +135,47 @@ std::expected<std::uint64_t, std::string> check_central_directory(
     const std::uint64_t record_size =
         kDirectoryRecordSize + u16(bytes, at + 28) + u16(bytes, at + 30) + u16(bytes, at + 32);
     if (directory_end - at < record_size) return std::unexpected(cut_off);
+    visit(at, shift);
     at += record_size;
   }
   return directory->entries;
+}
+
+}  // namespace
+
+std::expected<std::uint64_t, std::string> check_central_directory(
+    std::span<const std::uint8_t> bytes) {
+  return walk_directory(bytes, [](std::uint64_t, std::uint64_t) {});
+}
+
+std::optional<std::vector<ZipEntryHeader>> read_entry_headers(std::span<const std::uint8_t> bytes) {
+  struct Record {
+    std::uint64_t place;
+    ZipEntryHeader header;
+  };
+  std::vector<Record> records;
+  auto walked = walk_directory(bytes, [&](std::uint64_t at, std::uint64_t shift) {
+    records.push_back(
+        {local_header_place(bytes, at, shift), {u16(bytes, at + 8), u16(bytes, at + 10)}});
+  });
+  if (!walked) return std::nullopt;
+  // The reader keeps the first record of each place, in the order of the places.
+  std::stable_sort(records.begin(), records.end(),
+                   [](const Record& a, const Record& b) { return a.place < b.place; });
+  auto last = std::unique(records.begin(), records.end(),
+                          [](const Record& a, const Record& b) { return a.place == b.place; });
+  records.erase(last, records.end());
+  std::vector<ZipEntryHeader> headers;
+  headers.reserve(records.size());
+  for (const Record& record : records) {
+    ZipEntryHeader header = record.header;
+    if (record.place <= bytes.size() && bytes.size() - record.place >= kLocalHeaderSize &&
+        u32(bytes, record.place) == kLocalSignature) {
+      header = {u16(bytes, record.place + 6), u16(bytes, record.place + 8)};
+    }
+    headers.push_back(header);
+  }
+  return headers;
 }
 
 }  // namespace ambrook

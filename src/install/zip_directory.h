@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace ambrook {
 
@@ -19,6 +21,22 @@ namespace ambrook {
 // central directory that is encrypted, "unsupported Zip archive: Password
 // required to decrypt file (the central directory is encrypted)".
 std::expected<std::uint64_t, std::string> check_central_directory(
+    std::span<const std::uint8_t> archive);
+
+// What an entry's local header says, as the reader decodes the entry by it.
+struct ZipEntryHeader {
+  std::uint16_t flags = 0;   // general-purpose bits; bit 11: the name is UTF-8
+  std::uint16_t method = 0;  // compression method
+};
+
+inline constexpr std::uint16_t kZipUtf8Flag = 1u << 11;
+
+// The entries' headers in the order in which the seekable reader gives the
+// entries: by the place of their local headers, one entry for each place. An
+// entry whose local header cannot be found where its record says gets the
+// record's own flags and method (the reader fails on it). For an archive that
+// check_central_directory accepted; none for one that it refuses.
+std::optional<std::vector<ZipEntryHeader>> read_entry_headers(
     std::span<const std::uint8_t> archive);
 
 }  // namespace ambrook

@@ -36,6 +36,14 @@ std::string last_error_text();
 // valid Unicode (an unpaired surrogate on Windows, invalid UTF-8 on POSIX).
 fs::path path_from_utf8(std::string_view text);
 std::expected<std::string, std::string> path_to_utf8(const fs::path& path);
+// A path's text for error texts: path_to_utf8's text, or, for a path that is
+// not valid Unicode, the same with U+FFFD in place of what is not. Throws no
+// conversion error, unlike path::string().
+std::string path_text(const fs::path& path);
+
+// Whether the platform reads some plain-looking file names as devices, streams
+// or roots (text/windows_names.h): true on Windows, false on POSIX.
+bool reserves_windows_names();
 
 // The user's temporary folder, the user's own. Windows: the system's folder for
 // the user. POSIX: TMPDIR when set; else the folder "ambrook-UID" (UID the
@@ -184,7 +192,10 @@ struct ElevatedRun {
 };
 
 // Runs the install script with administrator rights and waits for it to end:
-// cmd.exe /s /c ""script"" through the "runas" verb on Windows, pkexec /bin/sh script on Linux.
+// cmd.exe /d /s /c ""script"" through the "runas" verb on Windows (no AutoRun
+// commands; a path with two "%" or more, which cmd.exe could read as a
+// variable, is given in its short form, and the run is not started when that
+// still has them), pkexec /bin/sh script on Linux.
 // A lock given is handed over to the run: on POSIX the run holds it as its descriptor 9, so
 // that it stays held while the run lasts, even when this process ends first, and this process
 // holds it no more once the run has started; Windows drops it.

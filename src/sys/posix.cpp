@@ -190,6 +190,10 @@ std::expected<std::string, std::string> path_to_utf8(const fs::path& path) {
   return text;
 }
 
+std::string path_text(const fs::path& path) { return text::to_valid_utf8(path.native()); }
+
+bool reserves_windows_names() { return false; }
+
 std::expected<fs::path, std::string> user_temp_folder() {
   if (const char* set = std::getenv("TMPDIR"); set != nullptr && *set != '\0') return fs::path(set);
   const fs::path own = fs::path(P_tmpdir) / fmt::format("ambrook-{}", ::geteuid());

@@ -278,6 +278,10 @@ std::expected<std::string, std::string> path_to_utf8(const fs::path& path) {
       fmt::format("path is not valid Unicode: {}", to_utf8(path.native(), 0).value_or("")));
 }
 
+std::string path_text(const fs::path& path) { return to_utf8(path.native(), 0).value_or(""); }
+
+bool reserves_windows_names() { return true; }
+
 std::expected<fs::path, std::string> user_temp_folder() {
   // GetTempPath2W (Windows 11 and later updates of Windows 10) gives SYSTEM processes their own
   // folder; where kernel32 lacks it, GetTempPathW has the same form.
@@ -516,11 +520,25 @@ const std::string_view ELEVATION_NOT_STARTED_TEXT =
     "Failed to install. Please right-click the installer and select 'Run as administrator'.";
 
 ElevatedRun run_elevated_script(const fs::path& script, std::optional<FileLock>) {
-  // The path goes to cmd.exe as UTF-16, so no code page touches it. A "%" in it stays as it is
-  // unless a defined variable's name follows it up to the next "%". With /s cmd.exe takes off
-  // only the outer pair of quotes; without it, it takes off the path's own quotes too when the
-  // path holds one of &<>()@^|, and then splits the path there.
-  std::wstring parameters = L"/s /c \"\"" + script.native() + L"\"\"";
+  // The path goes to cmd.exe as UTF-16, so no code page touches it. cmd.exe reads "%NAME%" on
+  // its command line as the variable NAME where one is defined, and no quoting stops that: a
+  // path with two "%" or more is given in its short form, and one whose short form still has
+  // them is not run. With /s cmd.exe takes off only the outer pair of quotes; without it, it
+  // takes off the path's own quotes too when the path holds one of &<>()@^|, and then splits
+  // the path there. /d: no AutoRun commands of the registry run first.
+  auto could_expand = [](const std::wstring& text) { return std::ranges::count(text, L'%') >= 2; };
+  std::wstring path = script.native();
+  if (could_expand(path)) {
+    DWORD length = GetShortPathNameW(path.c_str(), nullptr, 0);
+    std::wstring short_path(length, L'\0');
+    if (length == 0 || GetShortPathNameW(path.c_str(), short_path.data(), length) != length - 1) {
+      return {ElevatedRun::Outcome::kNotStarted, static_cast<long>(GetLastError())};
+    }
+    short_path.resize(length - 1);
+    if (could_expand(short_path)) return {ElevatedRun::Outcome::kNotStarted, ERROR_BAD_PATHNAME};
+    path = std::move(short_path);
+  }
+  std::wstring parameters = L"/d /s /c \"\"" + path + L"\"\"";
   ComScope com;
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;

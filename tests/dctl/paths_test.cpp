@@ -26,8 +26,7 @@ TEST(CheckDctlFileName, KeepsNamesBelowTheFolder) {
       "./x.dctl",         "sub/../x.dctl",
       "a/b/../../x.dctl", "..x.dctl",
       "x..dctl",          "...",
-      "sub//x.dctl",      "1:x.dctl",
-      "sub/C:x.dctl",     "",
+      "sub//x.dctl",      "",
   };
   for (const char* name : kept) {
     SCOPED_TRACE(name);
@@ -60,6 +59,40 @@ TEST(CheckDctlFileName, RefusesNamesThatLeadOutside) {
     ASSERT_FALSE(checked.has_value());
     EXPECT_EQ(checked.error(), std::string("Refused to install ") + name +
                                    ": the file name leads outside the DCTL folder");
+  }
+}
+
+// Names that Windows reads as a device, a stream or a root are refused there and ordinary
+// elsewhere.
+TEST(CheckDctlFileName, RefusesWhatWindowsReadsAsDevicesOrStreamsThere) {
+  const char* const devices[] = {
+      "COM1.dctl", "COM1", "com9.dctl", "LPT1.dctl", "AUX",          "aux.dctl",
+      "PRN.dctl",  "NUL",  "nul.dctl",  "NUL .dctl", "sub/CON.dctl", "COM\xC2\xB9.dctl",
+  };
+  const char* const colons[] = {
+      "1:evil.dctl",  "1:\\sub\\..\\evil2.dctl", "ab:c.dctl", "x.dctl:Zone.Identifier", "1:x.dctl",
+      "sub/C:x.dctl",
+  };
+  const bool refused = sys::reserves_windows_names();
+  for (const char* name : devices) {
+    SCOPED_TRACE(name);
+    auto checked = check_dctl_file_name(name);
+    if (!refused) {
+      EXPECT_TRUE(checked.has_value()) << checked.error();
+      continue;
+    }
+    EXPECT_EQ(checked, std::unexpected(std::string("Refused to install ") + name +
+                                       ": the file name names a device"));
+  }
+  for (const char* name : colons) {
+    SCOPED_TRACE(name);
+    auto checked = check_dctl_file_name(name);
+    if (!refused) {
+      EXPECT_TRUE(checked.has_value()) << checked.error();
+      continue;
+    }
+    EXPECT_EQ(checked, std::unexpected(std::string("Refused to install ") + name +
+                                       ": the file name holds a \":\" (a drive or a stream)"));
   }
 }
 

@@ -94,6 +94,8 @@ step "preparing a fresh Wine prefix with C: as its only drive"
 timeout 300 "$wine" wineboot -i
 timeout 120 "$wineserver" -w
 rm "$prefix/dosdevices/z:"
+sinks=$(dirname "$0")/../../scripts/wine-port-sinks.sh
+bash "$sinks" point "$wine"
 cp "$exe" "$c/ambrook-invoke.exe"
 # One server for every call that follows, until the cleanup ends it.
 "$wineserver" -p
@@ -229,6 +231,8 @@ drives=$(ls "$prefix/dosdevices" | grep -x '[a-z]:' | tr '\n' ' ')
 stray=$(find "$c" -newer "$work/start" -type f ! -path "$ofx/*" ! -path "$dctl/*" \
   ! -path "$c/users/*/Temp/*" | head -n 5)
 [ -z "$stray" ] || fail "written on C:: $stray"
+
+bash "$sinks" check || fail "a port sink was written or moved"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "the Windows native side end to end: all checks passed"

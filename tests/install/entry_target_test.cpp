@@ -27,10 +27,6 @@ TEST(EntryTargetPath, StaysBelowTheFolder) {
       {"a/./b/", "a/b"},
       {"a/b/../../c", "c"},
       {"Vornix.ofx.bundle\\", "Vornix.ofx.bundle"},
-      {"ab:c", "ab:c"},  // only a letter right before the colon names a drive
-#ifndef _WIN32
-      {"1:/x", "1:/x"},  // a root name on Windows (install_windows_test.cpp)
-#endif
       {"caf\xC3\xA9.txt", "caf\xC3\xA9.txt"},
       {"/", ""},
   };
@@ -52,6 +48,36 @@ TEST(EntryTargetPath, RefusesNamesThatLeaveTheFolder) {
     auto target = entry_target_path(kFolder, name);
     ASSERT_FALSE(target.has_value()) << target->string();
     EXPECT_THAT(target.error(), ::testing::StartsWith(name));
+  }
+}
+
+// Pieces that Windows reads as a device or a stream are refused there and ordinary elsewhere;
+// only a letter right before a colon names a drive everywhere.
+TEST(EntryTargetPath, RefusesWhatWindowsReadsAsDevicesOrStreamsThere) {
+  struct Case {
+    const char* name;
+    const char* reason;  // on Windows
+  };
+  const Case cases[] = {
+      {"Vornix.ofx.bundle/COM1.txt", " names a device"},
+      {"Vornix.ofx.bundle/AUX", " names a device"},
+      {"\\\\.\\COM1", " names a device"},
+      {"Vornix.ofx.bundle/nul .txt", " names a device"},
+      {"lpt\xC2\xB3/x", " names a device"},
+      {"ab:c", " holds a \":\" (a stream)"},
+      {"Vornix.ofx.bundle/Info.plist:stream", " holds a \":\" (a stream)"},
+      {"1:/x", " names a drive"},  // the path library takes it for a root name
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto target = entry_target_path(kFolder, c.name);
+    if (sys::reserves_windows_names()) {
+      EXPECT_EQ(target, std::unexpected(std::string(c.name) + c.reason));
+    } else {
+      ASSERT_TRUE(target.has_value()) << target.error();
+      const std::string_view name = c.name;
+      EXPECT_EQ(target->filename(), sys::path_from_utf8(name.substr(name.find_last_of("/\\") + 1)));
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include "error_texts.h"
 #include "install/temp_install_folder.h"
 #include "scratch_folder.h"
+#include "sys/platform.h"
 #include "zip_writer.h"
 
 namespace ambrook {
@@ -221,6 +222,90 @@ TEST_F(UnpackZipTest, GivesTheReaderFailureTexts) {
     auto unpacked = unpack({c.entry});
     ASSERT_FALSE(unpacked.has_value());
     EXPECT_EQ(unpacked.error(), c.error);
+  }
+}
+
+// Whole entries of the methods that the reader may decompress on one platform and not on the
+// other: each fails when it is opened, after the entries before it are unpacked.
+TEST_F(UnpackZipTest, RefusesEveryOtherCompressionMethodWhenItsEntryIsOpened) {
+  const std::string data = "Vornix\n";
+  struct Case {
+    const char* what;
+    std::uint16_t method;
+    std::uint16_t flags;
+    std::string packed;
+  };
+  const Case cases[] = {
+      // Version 9.4, five bytes of properties, a stream with its end mark (flag bit 1).
+      {"LZMA", 14, 1u << 1,
+       std::string("\x09\x04\x05\x00\x5D\x00\x00\x80\x00\x00\x2B\x1B\xCA\x47\x00\x2C\x7F\x31"
+                   "\xCE\xE8\x1F\xFF\xFF\x30\x78\x00\x00",
+                   27)},
+      {"XZ", 95, 0,
+       std::string("\xFD\x37\x7A\x58\x5A\x00\x00\x01\x69\x22\xDE\x36\x02\x00\x21\x01\x16\x00"
+                   "\x00\x00\x74\x2F\xE5\xA3\x01\x00\x06\x56\x6F\x72\x6E\x69\x78\x0A\x00\x00"
+                   "\xAC\x67\x15\x3C\x00\x01\x1B\x07\x12\xEB\xD4\x17\x90\x42\x99\x0D\x01\x00"
+                   "\x00\x00\x00\x01\x59\x5A",
+                   60)},
+      // Order 6, 16 MiB, restoration method 0, and bytes that no decoder is asked to read.
+      {"PPMd", 98, 0, std::string("\x05\x00\x00\x00\x00\x00\x00\x00", 8)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ZipEntry entry{"Vornix.ofx.bundle/b", data,    ZipMethod::kStored, c.flags,
+                   std::nullopt,          c.method};
+    entry.packed = c.packed;
+    ZipEntry folder_entry{"Vornix.ofx.bundle/c/", "",      ZipMethod::kStored, 0,
+                          std::nullopt,           c.method};
+    for (const ZipEntry& refused : {entry, folder_entry}) {
+      auto unpacked = unpack({{"Vornix.ofx.bundle/a", "a", ZipMethod::kDeflate}, refused});
+      ASSERT_FALSE(unpacked.has_value());
+      EXPECT_EQ(unpacked.error(),
+                "Failed to read zip entry: unsupported Zip archive: Compression method not "
+                "supported");
+      EXPECT_EQ(tree_of(folder), (Tree{{"Vornix.ofx.bundle/", ""}, {"Vornix.ofx.bundle/a", "a"}}));
+    }
+  }
+}
+
+// A target is read as the entry's name is: UTF-8 with the flag, code page 437 without.
+TEST_F(UnpackZipTest, ReadsLinkTargetsFlaggedUtf8AsUtf8) {
+  const std::string target = "cible/\xC3\xA9/\xE4\xB8\xAD/\xF0\x9F\x98\x80";  // cible/é/中/😀
+  ZipEntry flagged = testing::link_entry("Vornix.ofx.bundle/flagged", target);
+  flagged.flags = kZipUtf8Name;
+  ZipEntry deflated =
+      testing::link_entry("Vornix.ofx.bundle/deflated", target, ZipMethod::kDeflate);
+  deflated.flags = kZipUtf8Name;
+  ZipEntry invalid = testing::link_entry("Vornix.ofx.bundle/invalid", "a\xFF\xC3");
+  invalid.flags = kZipUtf8Name;
+  auto unpacked = unpack(
+      {flagged, deflated, invalid, testing::link_entry("Vornix.ofx.bundle/plain", "\xC3\xA9")});
+  ASSERT_TRUE(unpacked.has_value()) << unpacked.error();
+  EXPECT_EQ(tree_of(folder), (Tree{{"Vornix.ofx.bundle/", ""},
+                                   {"Vornix.ofx.bundle/flagged", target},
+                                   {"Vornix.ofx.bundle/deflated", target},
+                                   {"Vornix.ofx.bundle/invalid", "a\xEF\xBF\xBD\xEF\xBF\xBD"},
+                                   {"Vornix.ofx.bundle/plain", "\xE2\x94\x9C\xE2\x8C\x90"}}));
+}
+
+// Entries that Windows would write to a device or a stream are refused there before anything
+// is made for them; elsewhere they are ordinary files.
+TEST_F(UnpackZipTest, RefusesEntriesThatWindowsReadsAsDevicesOrStreamsThere) {
+  for (const char* name : {"Vornix.ofx.bundle/COM1.txt", "Vornix.ofx.bundle/AUX", "\\\\.\\COM1",
+                           "Vornix.ofx.bundle/PRN/x", "Vornix.ofx.bundle/ab:s"}) {
+    SCOPED_TRACE(name);
+    auto unpacked = unpack(
+        {{"Vornix.ofx.bundle/a", "a", ZipMethod::kStored}, {name, "data", ZipMethod::kStored}});
+    if (!sys::reserves_windows_names()) {
+      EXPECT_TRUE(unpacked.has_value()) << unpacked.error();
+      continue;
+    }
+    ASSERT_FALSE(unpacked.has_value());
+    // The reader on Windows gives a backslash in a name as "/".
+    EXPECT_THAT(unpacked.error(), StartsWith("Failed to read zip entry: "));
+    EXPECT_THAT(unpacked.error(), ::testing::AnyOf(HasSubstr(" names a device"),
+                                                   HasSubstr(" holds a \":\" (a stream)")));
+    EXPECT_EQ(tree_of(folder), (Tree{{"Vornix.ofx.bundle/", ""}, {"Vornix.ofx.bundle/a", "a"}}));
   }
 }
 

@@ -138,3 +138,70 @@ TEST(CheckCentralDirectory, RefusesADirectoryThatCannotBeReadWhole) {
 
 }  // namespace
 }  // namespace ambrook
+
+namespace ambrook {
+namespace {
+
+// The record of each entry in a directory whose records all have names of `name_size` bytes
+// and no extra field or comment.
+std::size_t record_at(const Bytes& zip, std::size_t index, std::size_t name_size) {
+  return directory_offset(zip) + index * (46 + name_size);
+}
+
+void set_u16(Bytes& zip, std::size_t at, std::uint16_t value) {
+  zip[at] = static_cast<std::uint8_t>(value);
+  zip[at + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+TEST(ReadEntryHeaders, GivesTheLocalHeadersInTheReadersOrder) {
+  // Three entries with names of one byte; local headers at 0, 32 and 64 (stored, no data).
+  const Bytes zip = make_zip({{"a", "", ZipMethod::kStored, testing::kZipUtf8Name},
+                              {"b", "", ZipMethod::kDeflate},
+                              {"c", "", ZipMethod::kStored, 0, std::nullopt, 14}});
+  using Headers = std::vector<ZipEntryHeader>;
+  auto as_pairs = [](const std::optional<Headers>& headers) {
+    std::vector<std::pair<int, int>> pairs;
+    for (const ZipEntryHeader& h : headers.value()) pairs.emplace_back(h.flags, h.method);
+    return pairs;
+  };
+  using Pairs = std::vector<std::pair<int, int>>;
+  const Pairs in_order = {{testing::kZipUtf8Name, 0}, {0, 8}, {0, 14}};
+  struct Case {
+    const char* what;
+    Bytes zip;
+    Pairs headers;
+  };
+  const Case cases[] = {
+      {"an archive", zip, in_order},
+      {"records in another order than the local headers",
+       changed(zip,
+               [](Bytes& z) {
+                 std::swap_ranges(z.begin() + static_cast<std::ptrdiff_t>(record_at(z, 0, 1)),
+                                  z.begin() + static_cast<std::ptrdiff_t>(record_at(z, 1, 1)),
+                                  z.begin() + static_cast<std::ptrdiff_t>(record_at(z, 2, 1)));
+               }),
+       in_order},
+      {"a second record of the same local header",
+       changed(zip,
+               [](Bytes& z) {
+                 std::copy_n(z.begin() + static_cast<std::ptrdiff_t>(record_at(z, 0, 1)), 47,
+                             z.begin() + static_cast<std::ptrdiff_t>(record_at(z, 1, 1)));
+               }),
+       {{testing::kZipUtf8Name, 0}, {0, 14}}},
+      {"a record whose method differs from its local header's",
+       changed(zip, [](Bytes& z) { set_u16(z, record_at(z, 2, 1) + 10, 8); }), in_order},
+      {"an archive after a program", changed(zip, [](Bytes& z) { z.insert(z.begin(), 300, 'M'); }),
+       in_order},
+      {"a record that points at no local header",
+       changed(zip, [](Bytes& z) { z[record_at(z, 2, 1) + 42] = 65; }),
+       {{testing::kZipUtf8Name, 0}, {0, 8}, {0, 14}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(as_pairs(read_entry_headers(c.zip)), c.headers);
+  }
+  EXPECT_EQ(read_entry_headers(Bytes(zip.begin(), zip.end() - 10)), std::nullopt);
+}
+
+}  // namespace
+}  // namespace ambrook

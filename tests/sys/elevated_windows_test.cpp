@@ -44,6 +44,32 @@ TEST(ElevatedScript, RunsTheBatchFromAnyFolderAndGivesItsExitCode) {
   }
 }
 
+// cmd.exe would read "%AMBROOK_ELEVATED_VARIABLE%" in the path as the variable and run the
+// script of the folder that it names.
+TEST(ElevatedScript, NeverRunsAScriptThatAVariableInThePathNames) {
+  TestFolder root;
+  SetEnvironmentVariableW(L"AMBROOK_ELEVATED_VARIABLE", L"elsewhere");
+  const fs::path out = root / L"ran.txt";
+  ASSERT_TRUE(create_folders(root / L"elsewhere").has_value());
+  ASSERT_TRUE(create_folders(root / L"%AMBROOK_ELEVATED_VARIABLE%").has_value());
+  write_file(root / L"elsewhere" / L"install_ofx.bat",
+             "@echo off\necho wrong>\"" + batch_text_of(out) + "\"\n");
+  write_file(root / L"%AMBROOK_ELEVATED_VARIABLE%" / L"install_ofx.bat",
+             "@echo off\necho right>\"" + batch_text_of(out) + "\"\nexit /b 0\n");
+
+  ElevatedRun run = run_elevated_script(root / L"%AMBROOK_ELEVATED_VARIABLE%" / L"install_ofx.bat");
+  SetEnvironmentVariableW(L"AMBROOK_ELEVATED_VARIABLE", nullptr);
+  // Where the short form of the path still names the variable, nothing is run at all.
+  if (run.outcome == ElevatedRun::Outcome::kNotStarted) {
+    EXPECT_EQ(run.exit_code, ERROR_BAD_PATHNAME);
+    EXPECT_FALSE(fs::exists(out));
+    return;
+  }
+  EXPECT_EQ(run.outcome, ElevatedRun::Outcome::kEnded);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(read_file(out).starts_with("right"));
+}
+
 TEST(ElevatedScript, AMissingBatchEndsWithAFailure) {
   TestFolder folder;
   ElevatedRun run = run_elevated_script(folder / L"missing.bat");
