@@ -108,10 +108,12 @@ std::string decode_text(TextEncoding encoding, std::span<const std::uint8_t> byt
   Utf8Sink counter;
   decode_into(encoding, bytes, counter);
   std::string out;
-  out.resize_and_overwrite(counter.size(), [&](char* buffer, std::size_t size) {
+  // The size that the operation is given is the capacity in GCC 12's library, not always the
+  // size asked for.
+  out.resize_and_overwrite(counter.size(), [&](char* buffer, std::size_t) {
     Utf8Sink writer(buffer);
     decode_into(encoding, bytes, writer);
-    return size;
+    return writer.size();
   });
   return out;
 }
