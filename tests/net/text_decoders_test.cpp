@@ -32,6 +32,9 @@ struct SingleByte {
 // Every single-byte encoding over all 256 bytes: ASCII as it is, the upper half by the index
 // (U+FFFD where the index has no code point).
 TEST(TextDecoders, SingleByteEncodingsOverEveryByte) {
+  std::string c1;  // the C1 controls U+0080-U+009F, as several encodings read 0x80-0x9F
+  for (char32_t c = 0x80; c < 0xA0; ++c)
+    c1 += {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
   const SingleByte cases[] = {
       {"ibm866",
        "АБВГДЕЖЗИЙКЛМНОП"
@@ -42,123 +45,90 @@ TEST(TextDecoders, SingleByteEncodingsOverEveryByte) {
        "╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
        "рстуфхцчшщъыьэюя"
        "ЁёЄєЇїЎў°∙·√№¤■\u00A0"},
-      {"iso-8859-2",
-       "\u0080\u0081\u0082\u0083\u0084\u0085\u0086\u0087\u0088\u0089\u008A\u008B\u008C\u008D\u008E\u008F"
-       "\u0090\u0091\u0092\u0093\u0094\u0095\u0096\u0097\u0098\u0099\u009A\u009B\u009C\u009D\u009E\u009F"
-       "\u00A0Ą˘Ł¤ĽŚ§¨ŠŞŤŹ\u00ADŽŻ"
-       "°ą˛ł´ľśˇ¸šşťź˝žż"
-       "ŔÁÂĂÄĹĆÇČÉĘËĚÍÎĎ"
-       "ĐŃŇÓÔŐÖ×ŘŮÚŰÜÝŢß"
-       "ŕáâăäĺćçčéęëěíîď"
-       "đńňóôőö÷řůúűüýţ˙"},
-      {"iso-8859-3",
-       "\u0080\u0081\u0082\u0083\u0084\u0085\u0086\u0087\u0088\u0089\u008A\u008B\u008C\u008D\u008E\u008F"
-       "\u0090\u0091\u0092\u0093\u0094\u0095\u0096\u0097\u0098\u0099\u009A\u009B\u009C\u009D\u009E\u009F"
-       "\u00A0Ħ˘£¤\uFFFDĤ§¨İŞĞĴ\u00AD\uFFFDŻ"
-       "°ħ²³´µĥ·¸ışğĵ½\uFFFDż"
-       "ÀÁÂ\uFFFDÄĊĈÇÈÉÊËÌÍÎÏ"
-       "\uFFFDÑÒÓÔĠÖ×ĜÙÚÛÜŬŜß"
-       "àáâ\uFFFDäċĉçèéêëìíîï"
-       "\uFFFDñòóôġö÷ĝùúûüŭŝ˙"},
-      {"iso-8859-4",
-       "\u0080\u0081\u0082\u0083\u0084\u0085\u0086\u0087\u0088\u0089\u008A\u008B\u008C\u008D\u008E\u008F"
-       "\u0090\u0091\u0092\u0093\u0094\u0095\u0096\u0097\u0098\u0099\u009A\u009B\u009C\u009D\u009E\u009F"
-       "\u00A0ĄĸŖ¤ĨĻ§¨ŠĒĢŦ\u00ADŽ¯"
-       "°ą˛ŗ´ĩļˇ¸šēģŧŊžŋ"
-       "ĀÁÂÃÄÅÆĮČÉĘËĖÍÎĪ"
-       "ĐŅŌĶÔÕÖ×ØŲÚÛÜŨŪß"
-       "āáâãäåæįčéęëėíîī"
-       "đņōķôõö÷øųúûüũū˙"},
-      {"iso-8859-5",
-       "\u0080\u0081\u0082\u0083\u0084\u0085\u0086\u0087\u0088\u0089\u008A\u008B\u008C\u008D\u008E\u008F"
-       "\u0090\u0091\u0092\u0093\u0094\u0095\u0096\u0097\u0098\u0099\u009A\u009B\u009C\u009D\u009E\u009F"
-       "\u00A0ЁЂЃЄЅІЇЈЉЊЋЌ\u00ADЎЏ"
-       "АБВГДЕЖЗИЙКЛМНОП"
-       "РСТУФХЦЧШЩЪЫЬЭЮЯ"
-       "абвгдежзийклмноп"
-       "рстуфхцчшщъыьэюя"
-       "№ёђѓєѕіїјљњћќ§ўџ"},
+      {"iso-8859-2", c1 + "\u00A0Ą˘Ł¤ĽŚ§¨ŠŞŤŹ\u00ADŽŻ"
+                          "°ą˛ł´ľśˇ¸šşťź˝žż"
+                          "ŔÁÂĂÄĹĆÇČÉĘËĚÍÎĎ"
+                          "ĐŃŇÓÔŐÖ×ŘŮÚŰÜÝŢß"
+                          "ŕáâăäĺćçčéęëěíîď"
+                          "đńňóôőö÷řůúűüýţ˙"},
+      {"iso-8859-3", c1 + "\u00A0Ħ˘£¤\uFFFDĤ§¨İŞĞĴ\u00AD\uFFFDŻ"
+                          "°ħ²³´µĥ·¸ışğĵ½\uFFFDż"
+                          "ÀÁÂ\uFFFDÄĊĈÇÈÉÊËÌÍÎÏ"
+                          "\uFFFDÑÒÓÔĠÖ×ĜÙÚÛÜŬŜß"
+                          "àáâ\uFFFDäċĉçèéêëìíîï"
+                          "\uFFFDñòóôġö÷ĝùúûüŭŝ˙"},
+      {"iso-8859-4", c1 + "\u00A0ĄĸŖ¤ĨĻ§¨ŠĒĢŦ\u00ADŽ¯"
+                          "°ą˛ŗ´ĩļˇ¸šēģŧŊžŋ"
+                          "ĀÁÂÃÄÅÆĮČÉĘËĖÍÎĪ"
+                          "ĐŅŌĶÔÕÖ×ØŲÚÛÜŨŪß"
+                          "āáâãäåæįčéęëėíîī"
+                          "đņōķôõö÷øųúûüũū˙"},
+      {"iso-8859-5", c1 + "\u00A0ЁЂЃЄЅІЇЈЉЊЋЌ\u00ADЎЏ"
+                          "АБВГДЕЖЗИЙКЛМНОП"
+                          "РСТУФХЦЧШЩЪЫЬЭЮЯ"
+                          "абвгдежзийклмноп"
+                          "рстуфхцчшщъыьэюя"
+                          "№ёђѓєѕіїјљњћќ§ўџ"},
       {"iso-8859-6",
-       "\u0080\u0081\u0082\u0083\u0084\u0085\u0086\u0087\u0088\u0089\u008A\u008B\u008C\u008D\u008E\u008F"
-       "\u0090\u0091\u0092\u0093\u0094\u0095\u0096\u0097\u0098\u0099\u009A\u009B\u009C\u009D\u009E\u009F"
-       "\u00A0\uFFFD\uFFFD\uFFFD¤\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD،\u00AD\uFFFD\uFFFD"
-       "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD؛\uFFFD\uFFFD\uFFFD؟"
-       "\uFFFDءآأؤإئابةتثجحخد"
-       "ذرزسشصضطظعغ\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"
-       "ـفقكلمنهوىي\u064B\u064C\u064D\u064E\u064F"
-       "\u0650\u0651\u0652\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
-      {"iso-8859-7",
-       "\u0080\u0081\u0082\u0083\u0084\u0085\u0086\u0087\u0088\u0089\u008A\u008B\u008C\u008D\u008E\u008F"
-       "\u0090\u0091\u0092\u0093\u0094\u0095\u0096\u0097\u0098\u0099\u009A\u009B\u009C\u009D\u009E\u009F"
-       "\u00A0‘’£€₯¦§¨©ͺ«¬\u00AD\uFFFD―"
-       "°±²³΄΅Ά·ΈΉΊ»Ό½ΎΏ"
-       "ΐΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟ"
-       "ΠΡ\uFFFDΣΤΥΦΧΨΩΪΫάέήί"
-       "ΰαβγδεζηθικλμνξο"
-       "πρςστυφχψωϊϋόύώ\uFFFD"},
-      {"iso-8859-8",
-       "\u0080\u0081\u0082\u0083\u0084\u0085\u0086\u0087\u0088\u0089\u008A\u008B\u008C\u008D\u008E\u008F"
-       "\u0090\u0091\u0092\u0093\u0094\u0095\u0096\u0097\u0098\u0099\u009A\u009B\u009C\u009D\u009E\u009F"
-       "\u00A0\uFFFD¢£¤¥¦§¨©×«¬\u00AD®¯"
-       "°±²³´µ¶·¸¹÷»¼½¾\uFFFD"
-       "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"
-       "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD‗"
-       "אבגדהוזחטיךכלםמן"
-       "נסעףפץצקרשת\uFFFD\uFFFD\u200E\u200F\uFFFD"},
-      {"iso-8859-8-i",
-       "\u0080\u0081\u0082\u0083\u0084\u0085\u0086\u0087\u0088\u0089\u008A\u008B\u008C\u008D\u008E\u008F"
-       "\u0090\u0091\u0092\u0093\u0094\u0095\u0096\u0097\u0098\u0099\u009A\u009B\u009C\u009D\u009E\u009F"
-       "\u00A0\uFFFD¢£¤¥¦§¨©×«¬\u00AD®¯"
-       "°±²³´µ¶·¸¹÷»¼½¾\uFFFD"
-       "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"
-       "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD‗"
-       "אבגדהוזחטיךכלםמן"
-       "נסעףפץצקרשת\uFFFD\uFFFD\u200E\u200F\uFFFD"},
-      {"iso-8859-10",
-       "\u0080\u0081\u0082\u0083\u0084\u0085\u0086\u0087\u0088\u0089\u008A\u008B\u008C\u008D\u008E\u008F"
-       "\u0090\u0091\u0092\u0093\u0094\u0095\u0096\u0097\u0098\u0099\u009A\u009B\u009C\u009D\u009E\u009F"
-       "\u00A0ĄĒĢĪĨĶ§ĻĐŠŦŽ\u00ADŪŊ"
-       "°ąēģīĩķ·ļđšŧž―ūŋ"
-       "ĀÁÂÃÄÅÆĮČÉĘËĖÍÎÏ"
-       "ÐŅŌÓÔÕÖŨØŲÚÛÜÝÞß"
-       "āáâãäåæįčéęëėíîï"
-       "ðņōóôõöũøųúûüýþĸ"},
-      {"iso-8859-13",
-       "\u0080\u0081\u0082\u0083\u0084\u0085\u0086\u0087\u0088\u0089\u008A\u008B\u008C\u008D\u008E\u008F"
-       "\u0090\u0091\u0092\u0093\u0094\u0095\u0096\u0097\u0098\u0099\u009A\u009B\u009C\u009D\u009E\u009F"
-       "\u00A0”¢£¤„¦§Ø©Ŗ«¬\u00AD®Æ"
-       "°±²³“µ¶·ø¹ŗ»¼½¾æ"
-       "ĄĮĀĆÄÅĘĒČÉŹĖĢĶĪĻ"
-       "ŠŃŅÓŌÕÖ×ŲŁŚŪÜŻŽß"
-       "ąįāćäåęēčéźėģķīļ"
-       "šńņóōõö÷ųłśūüżž’"},
-      {"iso-8859-14",
-       "\u0080\u0081\u0082\u0083\u0084\u0085\u0086\u0087\u0088\u0089\u008A\u008B\u008C\u008D\u008E\u008F"
-       "\u0090\u0091\u0092\u0093\u0094\u0095\u0096\u0097\u0098\u0099\u009A\u009B\u009C\u009D\u009E\u009F"
-       "\u00A0Ḃḃ£ĊċḊ§Ẁ©ẂḋỲ\u00AD®Ÿ"
-       "ḞḟĠġṀṁ¶ṖẁṗẃṠỳẄẅṡ"
-       "ÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏ"
-       "ŴÑÒÓÔÕÖṪØÙÚÛÜÝŶß"
-       "àáâãäåæçèéêëìíîï"
-       "ŵñòóôõöṫøùúûüýŷÿ"},
-      {"iso-8859-15",
-       "\u0080\u0081\u0082\u0083\u0084\u0085\u0086\u0087\u0088\u0089\u008A\u008B\u008C\u008D\u008E\u008F"
-       "\u0090\u0091\u0092\u0093\u0094\u0095\u0096\u0097\u0098\u0099\u009A\u009B\u009C\u009D\u009E\u009F"
-       "\u00A0¡¢£€¥Š§š©ª«¬\u00AD®¯"
-       "°±²³Žµ¶·ž¹º»ŒœŸ¿"
-       "ÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏ"
-       "ÐÑÒÓÔÕÖ×ØÙÚÛÜÝÞß"
-       "àáâãäåæçèéêëìíîï"
-       "ðñòóôõö÷øùúûüýþÿ"},
-      {"iso-8859-16",
-       "\u0080\u0081\u0082\u0083\u0084\u0085\u0086\u0087\u0088\u0089\u008A\u008B\u008C\u008D\u008E\u008F"
-       "\u0090\u0091\u0092\u0093\u0094\u0095\u0096\u0097\u0098\u0099\u009A\u009B\u009C\u009D\u009E\u009F"
-       "\u00A0ĄąŁ€„Š§š©Ș«Ź\u00ADźŻ"
-       "°±ČłŽ”¶·žčș»ŒœŸż"
-       "ÀÁÂĂÄĆÆÇÈÉÊËÌÍÎÏ"
-       "ĐŃÒÓÔŐÖŚŰÙÚÛÜĘȚß"
-       "àáâăäćæçèéêëìíîï"
-       "đńòóôőöśűùúûüęțÿ"},
+       c1 + "\u00A0\uFFFD\uFFFD\uFFFD¤\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD،\u00AD\uFFFD\uFFFD"
+            "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD؛\uFFFD\uFFFD\uFFFD؟"
+            "\uFFFDءآأؤإئابةتثجحخد"
+            "ذرزسشصضطظعغ\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"
+            "ـفقكلمنهوىي\u064B\u064C\u064D\u064E\u064F"
+            "\u0650\u0651\u0652\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"
+            "\uFFFD\uFFFD"},
+      {"iso-8859-7", c1 + "\u00A0‘’£€₯¦§¨©ͺ«¬\u00AD\uFFFD―"
+                          "°±²³΄΅Ά·ΈΉΊ»Ό½ΎΏ"
+                          "ΐΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟ"
+                          "ΠΡ\uFFFDΣΤΥΦΧΨΩΪΫάέήί"
+                          "ΰαβγδεζηθικλμνξο"
+                          "πρςστυφχψωϊϋόύώ\uFFFD"},
+      {"iso-8859-8", c1 + "\u00A0\uFFFD¢£¤¥¦§¨©×«¬\u00AD®¯"
+                          "°±²³´µ¶·¸¹÷»¼½¾\uFFFD"
+                          "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"
+                          "\uFFFD\uFFFD\uFFFD\uFFFD"
+                          "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"
+                          "\uFFFD\uFFFD\uFFFD‗"
+                          "אבגדהוזחטיךכלםמן"
+                          "נסעףפץצקרשת\uFFFD\uFFFD\u200E\u200F\uFFFD"},
+      {"iso-8859-8-i", c1 + "\u00A0\uFFFD¢£¤¥¦§¨©×«¬\u00AD®¯"
+                            "°±²³´µ¶·¸¹÷»¼½¾\uFFFD"
+                            "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"
+                            "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"
+                            "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"
+                            "\uFFFD\uFFFD\uFFFD\uFFFD‗"
+                            "אבגדהוזחטיךכלםמן"
+                            "נסעףפץצקרשת\uFFFD\uFFFD\u200E\u200F\uFFFD"},
+      {"iso-8859-10", c1 + "\u00A0ĄĒĢĪĨĶ§ĻĐŠŦŽ\u00ADŪŊ"
+                           "°ąēģīĩķ·ļđšŧž―ūŋ"
+                           "ĀÁÂÃÄÅÆĮČÉĘËĖÍÎÏ"
+                           "ÐŅŌÓÔÕÖŨØŲÚÛÜÝÞß"
+                           "āáâãäåæįčéęëėíîï"
+                           "ðņōóôõöũøųúûüýþĸ"},
+      {"iso-8859-13", c1 + "\u00A0”¢£¤„¦§Ø©Ŗ«¬\u00AD®Æ"
+                           "°±²³“µ¶·ø¹ŗ»¼½¾æ"
+                           "ĄĮĀĆÄÅĘĒČÉŹĖĢĶĪĻ"
+                           "ŠŃŅÓŌÕÖ×ŲŁŚŪÜŻŽß"
+                           "ąįāćäåęēčéźėģķīļ"
+                           "šńņóōõö÷ųłśūüżž’"},
+      {"iso-8859-14", c1 + "\u00A0Ḃḃ£ĊċḊ§Ẁ©ẂḋỲ\u00AD®Ÿ"
+                           "ḞḟĠġṀṁ¶ṖẁṗẃṠỳẄẅṡ"
+                           "ÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏ"
+                           "ŴÑÒÓÔÕÖṪØÙÚÛÜÝŶß"
+                           "àáâãäåæçèéêëìíîï"
+                           "ŵñòóôõöṫøùúûüýŷÿ"},
+      {"iso-8859-15", c1 + "\u00A0¡¢£€¥Š§š©ª«¬\u00AD®¯"
+                           "°±²³Žµ¶·ž¹º»ŒœŸ¿"
+                           "ÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏ"
+                           "ÐÑÒÓÔÕÖ×ØÙÚÛÜÝÞß"
+                           "àáâãäåæçèéêëìíîï"
+                           "ðñòóôõö÷øùúûüýþÿ"},
+      {"iso-8859-16", c1 + "\u00A0ĄąŁ€„Š§š©Ș«Ź\u00ADźŻ"
+                           "°±ČłŽ”¶·žčș»ŒœŸż"
+                           "ÀÁÂĂÄĆÆÇÈÉÊËÌÍÎÏ"
+                           "ĐŃÒÓÔŐÖŚŰÙÚÛÜĘȚß"
+                           "àáâăäćæçèéêëìíîï"
+                           "đńòóôőöśűùúûüęțÿ"},
       {"koi8-r",
        "─│┌┐└┘├┤┬┴┼▀▄█▌▐"
        "░▒▓⌠■∙√≈≤≥\u00A0⌡°²·÷"
@@ -311,7 +281,7 @@ TEST(TextDecoders, MultiByteEncodings) {
       {"gb18030", "\xa2\xe3"s, "€"},
       {"gb18030", "\x80"s, "€"},
       {"gb18030", "\xff"s, "\uFFFD"},
-      {"gb18030", "\x81\x7f"s, "\uFFFD"},
+      {"gb18030", "\x81\x7f"s, "\uFFFD\x7f"},
       {"gb18030", "\x81\x20"s, "\uFFFD "},
       {"gb18030", "\xa1\xff"s, "\uFFFD"},
       {"gb18030", "\x81\x30\x81\x30"s, "\u0080"},
@@ -325,8 +295,14 @@ TEST(TextDecoders, MultiByteEncodings) {
       {"gb18030", "\x81"s, "\uFFFD"},
       {"gb18030", "\x81\x30"s, "\uFFFD"},
       {"gb18030", "\x81\x30\x81"s, "\uFFFD"},
-      {"gb18030", "a\x81\x30" "A"s, "a\uFFFD0A"},
-      {"gb18030", "\x81\x30\x81" "A"s, "\uFFFD0丄"},
+      {"gb18030",
+       "a\x81\x30"
+       "A"s,
+       "a\uFFFD0A"},
+      {"gb18030",
+       "\x81\x30\x81"
+       "A"s,
+       "\uFFFD0丄"},
       {"gb18030", "\x81\x30\xff\x30"s, "\uFFFD0\uFFFD0"},
       {"gb18030", "\xfe\x51"s, "\uE816"},
       // The packaged tables predate the standard's move to GB18030-2022 (see the README).
@@ -349,8 +325,11 @@ TEST(TextDecoders, MultiByteEncodings) {
       {"big5", "\xff"s, "\uFFFD"},
       {"big5", "\xa4"s, "\uFFFD"},
       {"big5", "a\xa4"s, "a\uFFFD"},
-      {"big5", "\xa4\x7f"s, "\uFFFD"},
-      {"big5", "\xa4\xa0" "b"s, "\uFFFDb"},
+      {"big5", "\xa4\x7f"s, "\uFFFD\x7f"},
+      {"big5",
+       "\xa4\xa0"
+       "b"s,
+       "\uFFFDb"},
       {"big5", "\xa4\x30"s, "\uFFFD0"},
       {"euc-jp", "\xa4\xa2"s, "あ"},
       {"euc-jp", "\xb0\xa1"s, "亜"},
@@ -388,7 +367,10 @@ TEST(TextDecoders, MultiByteEncodings) {
       {"iso-2022-jp", "\x1b$"s, "\uFFFD$"},
       {"iso-2022-jp", "\x1b$A"s, "\uFFFD$A"},
       {"iso-2022-jp", "\x1b$(D"s, "\uFFFD$(D"},
-      {"iso-2022-jp", "a\x1b" "b"s, "a\uFFFDb"},
+      {"iso-2022-jp",
+       "a\x1b"
+       "b"s,
+       "a\uFFFDb"},
       {"iso-2022-jp", "\x0e\x0f"s, "\uFFFD\uFFFD"},
       {"iso-2022-jp", "\x80"s, "\uFFFD"},
       // A failed escape gives back its second byte, read again in the state before it.
@@ -411,7 +393,7 @@ TEST(TextDecoders, MultiByteEncodings) {
       {"shift_jis", "\xfd"s, "\uFFFD"},
       {"shift_jis", "\x82"s, "\uFFFD"},
       {"shift_jis", "\x82\x20"s, "\uFFFD "},
-      {"shift_jis", "\x82\x7f"s, "\uFFFD"},
+      {"shift_jis", "\x82\x7f"s, "\uFFFD\x7f"},
       {"shift_jis", "\x82\xfd"s, "\uFFFD"},
       {"shift_jis", "\x82\x39"s, "\uFFFD9"},
       {"euc-kr", "\xb0\xa1"s, "가"},
@@ -421,20 +403,29 @@ TEST(TextDecoders, MultiByteEncodings) {
       {"euc-kr", "\xa2\xe6"s, "€"},
       {"euc-kr", "\xa2\xe8\n\x41"s, "\uFFFD\nA"},
       {"euc-kr", "\x81\x40"s, "\uFFFD@"},
-      {"euc-kr", "\xb0\x7f"s, "\uFFFD"},
+      {"euc-kr", "\xb0\x7f"s, "\uFFFD\x7f"},
       {"euc-kr", "\x80"s, "\uFFFD"},
       {"euc-kr", "\xff"s, "\uFFFD"},
       {"euc-kr", "\xb0"s, "\uFFFD"},
       {"utf-16le", "\x3d\xd8\x00\xde"s, "😀"},
       {"utf-16le", "\x00\xdc"s, "\uFFFD"},
-      {"utf-16le", "\x00\xd8" "A\x00"s, "\uFFFDA"},
+      {"utf-16le",
+       "\x00\xd8"
+       "A\x00"s,
+       "\uFFFDA"},
       {"utf-16le", "\x00\xd8\x00\xd8\x00\xdc"s, "\uFFFD𐀀"},
       {"utf-16le", "\x00\xd8"s, "\uFFFD"},
-      {"utf-16le", "\x00\xd8" "A"s, "\uFFFD"},
+      {"utf-16le",
+       "\x00\xd8"
+       "A"s,
+       "\uFFFD"},
       {"utf-16le", "A"s, "\uFFFD"},
       {"utf-16be", "\xd8\x3d\xde\x00"s, "😀"},
       {"utf-16be", "\xdc\x00"s, "\uFFFD"},
-      {"utf-16be", "\xd8\x00\x00" "A"s, "\uFFFDA"},
+      {"utf-16be",
+       "\xd8\x00\x00"
+       "A"s,
+       "\uFFFDA"},
       {"utf-16be", "\x00"s, "\uFFFD"},
   };
   for (const Case& c : cases) {
@@ -444,8 +435,15 @@ TEST(TextDecoders, MultiByteEncodings) {
 }
 
 TEST(TextDecoders, KeepAByteOrderMarkThatTheCallerLeftIn) {
-  EXPECT_EQ(decode("utf-8", "\xef\xbb\xbf" "a"), "\xef\xbb\xbf" "a");
-  EXPECT_EQ(decode("utf-16le", "\xff\xfe" "a"), "\uFEFF\uFFFD");
+  EXPECT_EQ(decode("utf-8",
+                   "\xef\xbb\xbf"
+                   "a"),
+            "\xef\xbb\xbf"
+            "a");
+  EXPECT_EQ(decode("utf-16le",
+                   "\xff\xfe"
+                   "a"),
+            "\uFEFF\uFFFD");
 }
 
 }  // namespace
