@@ -313,6 +313,7 @@ TEST(TextDecoders, MultiByteEncodings) {
       {"big5", "\xa4\x40"s, "一"},
       {"big5", "\xf9\xfe"s, "￭"},
       {"big5", "\xa1\x45"s, "‧"},
+      // Four pointers stand for a letter and a combining mark (Chromium gives others).
       {"big5", "\x88\x62"s, "\u00CA\u0304"},
       {"big5", "\x88\x64"s, "\u00CA\u030C"},
       {"big5", "\x88\xa3"s, "\u00EA\u0304"},
@@ -345,6 +346,8 @@ TEST(TextDecoders, MultiByteEncodings) {
       {"euc-jp", "\x8f\xa1\xa1"s, "\uFFFD"},
       {"euc-jp", "\x8f\x41"s, "\uFFFDA"},
       {"euc-jp", "\x8f\xb0\x41"s, "\uFFFDA"},
+      // After a failed JIS X 0212 sequence the next pair is JIS X 0208 again (not in Chromium).
+      {"euc-jp", "\x8f\xcb\x63\xcb\xae"s, "\uFFFDc\u90A6"},
       {"euc-jp", "\x8f\xb0\xff"s, "\uFFFD"},
       {"euc-jp", "\xa4\x41"s, "\uFFFDA"},
       {"euc-jp", "\x80"s, "\uFFFD"},
@@ -373,7 +376,8 @@ TEST(TextDecoders, MultiByteEncodings) {
        "a\uFFFDb"},
       {"iso-2022-jp", "\x0e\x0f"s, "\uFFFD\uFFFD"},
       {"iso-2022-jp", "\x80"s, "\uFFFD"},
-      // A failed escape gives back its second byte, read again in the state before it.
+      // A failed escape gives back its second byte, read again in the state before it
+      // (Chromium reads it otherwise).
       {"iso-2022-jp", "\x1b(I\x1b("s, "\uFFFD\uFF68"},
       {"iso-2022-jp", "\x1b(I\x1b(a"s, "\uFFFD\uFF68\uFFFD"},
       {"iso-2022-jp", "\x1b$B\x1b$"s, "\uFFFD\uFFFD"},
