@@ -11,7 +11,7 @@ packages=(
   # libraries of the program
   libcurl4-openssl-dev libarchive-dev nlohmann-json3-dev libpcre2-dev libbrotli-dev
   libwebkit2gtk-4.1-dev libfmt-dev libbz2-dev libzstd-dev zlib1g-dev libssl-dev
-  unicode-data
+  unicode-data libjs-text-encoding
   # tests
   libgtest-dev libgmock-dev googletest libcpp-httplib-dev openssl
   xvfb xauth xdotool x11-utils openbox imagemagick fonts-dejavu-core dbus-x11 at-spi2-core

@@ -1,12 +1,15 @@
 #pragma once
 
-// Decoding of a response body as text by the WHATWG Encoding Standard.
+// Decoding of a response body as text by the WHATWG Encoding Standard, with decoders of the
+// program's own over the standard's index tables: the same text on every platform.
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "net/text_encoding.h"
 
 namespace ambrook {
 
@@ -16,5 +19,10 @@ namespace ambrook {
 // sequences become U+FFFD. Never fails.
 std::string decode_body_text(std::span<const std::uint8_t> body,
                              std::optional<std::string_view> content_type);
+
+// The bytes decoded by the encoding's decoder as UTF-8, each error one U+FFFD; a byte order
+// mark is neither looked for nor removed. The text is allocated once, at its size. Never fails;
+// safe on any thread.
+std::string decode_text(TextEncoding encoding, std::span<const std::uint8_t> bytes);
 
 }  // namespace ambrook

@@ -298,6 +298,12 @@ std::optional<TextEncoding> encoding_for_label(std::string_view label) {
   return std::nullopt;
 }
 
+std::vector<std::string_view> encoding_labels() {
+  std::vector<std::string_view> labels;
+  for (const Label& entry : kLabels) labels.push_back(entry.label);
+  return labels;
+}
+
 // Parses the value as a MIME type: type "/" subtype, then ";"-separated
 // parameters; the first "charset" parameter with a valid value is the label.
 std::optional<std::string> charset_of_content_type(std::string_view content_type) {

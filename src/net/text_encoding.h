@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ambrook {
 
@@ -58,6 +59,9 @@ enum class TextEncoding {
 // The encoding a label names (ASCII whitespace around it ignored, ASCII case
 // ignored); none for a label the standard does not list.
 std::optional<TextEncoding> encoding_for_label(std::string_view label);
+
+// Every label of the standard's encodings table, in lower case.
+std::vector<std::string_view> encoding_labels();
 
 // The charset parameter of a Content-Type value that has only visible ASCII and
 // tabs and parses as a MIME type; none otherwise.

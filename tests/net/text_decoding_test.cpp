@@ -1,9 +1,5 @@
 #include "net/text_decoding.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -133,12 +129,8 @@ TEST(DecodeBodyText, FollowsTheLabelTheMarkAndReplacesMalformedBytes) {
   }
 }
 
-// A stateful encoding whose text ends outside its initial state. Wine has no code page for it
-// (ISO-2022-JP reads as UTF-8 there), Windows and glibc have.
+// A stateful encoding whose text ends outside its initial state.
 TEST(DecodeBodyText, ReadsAStatefulEncodingThatEndsOutsideItsInitialState) {
-#ifdef _WIN32
-  if (!::IsValidCodePage(50220)) GTEST_SKIP() << "this system has no ISO-2022-JP code page";
-#endif
   EXPECT_EQ(decode_body_text(bytes_of("a\x1b$B$\""), "text/plain; charset=iso-2022-jp"),
             "a\xe3\x81\x82");
 }
