@@ -441,7 +441,8 @@ TEST_F(BridgeTest, WebAddressesOpenInAPlainWindowThatReachesNoCommand) {
     gtk_window_get_default_size(window, &width, &height);
     EXPECT_EQ(width, 1024);
     EXPECT_EQ(height, 768);
-    EXPECT_EQ(webkit_web_view_get_settings(view), webkit_web_view_get_settings(web_view_));
+    EXPECT_FALSE(webkit_settings_get_javascript_can_open_windows_automatically(
+        webkit_web_view_get_settings(view)));
     EXPECT_EQ(webkit_web_view_get_context(view), webkit_web_view_get_context(web_view_));
     EXPECT_EQ(shell_->open_windows, counted) << "an opened window counts among the shell's";
 

@@ -30,14 +30,13 @@ GtkWidget* on_create(WebKitWebView* web_view, WebKitNavigationAction* action, gp
   GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
   WebKitWebView* opened = new_web_view(webkit_web_view_get_context(web_view), manager.get());
   if (!opened) return nullptr;
-  webkit_web_view_set_settings(opened, webkit_web_view_get_settings(web_view));
   auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window, uri);
   gtk_window_set_default_size(window, kDefaultWidth, kDefaultHeight);
   gtk_window_set_resizable(window, TRUE);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(opened));  // the window owns the view
   g_signal_connect(opened, "notify::title", G_CALLBACK(on_title_changed), window);
-  open_new_windows_of(opened);
+  g_signal_connect(opened, "create", G_CALLBACK(on_create), nullptr);
   webkit_web_view_load_uri(opened, uri);
   gtk_widget_show_all(GTK_WIDGET(window));
   gtk_window_present(window);
@@ -47,6 +46,9 @@ GtkWidget* on_create(WebKitWebView* web_view, WebKitNavigationAction* action, gp
 }  // namespace
 
 void open_new_windows_of(WebKitWebView* web_view) {
+  // The page opens a window once a call it awaited has failed, after the click.
+  webkit_settings_set_javascript_can_open_windows_automatically(
+      webkit_web_view_get_settings(web_view), TRUE);
   g_signal_connect(web_view, "create", G_CALLBACK(on_create), nullptr);
 }
 
