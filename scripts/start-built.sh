@@ -21,11 +21,6 @@ display_reachable_apart() {
   unshare -n xdpyinfo >/dev/null 2>&1
 }
 
-# True when the X display publishes an accessibility bus for its programs to join.
-display_has_accessibility_bus() {
-  [ -n "${DISPLAY:-}" ] && xprop -root AT_SPI_BUS 2>/dev/null | grep -q '='
-}
-
 # One bounded request; no retries.
 if curl -sS --max-time 5 -o /dev/null "$file_server/OFX/Vornix/OFX-versions.json" 2>/dev/null; then
   :
@@ -47,18 +42,18 @@ else
 fi
 
 # Without a session bus, one of the run's own (else the desktop's libraries start one that
-# outlives the window). Its accessibility bus would be published on the display, so the program
-# joins one only where the display already has one.
+# outlives the window). It starts no services: an accessibility bus started from it would publish
+# its address on the display; the program joins one that the display already publishes.
 if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
-  program+=(dbus-run-session --)
-  display_has_accessibility_bus || export NO_AT_BRIDGE=1
+  program+=(dbus-run-session --config-file="$PWD/scripts/session-bus.conf" --)
 fi
 program+=("$build"/ambrook)
 
 # Without a display the window opens on a virtual one, which nobody sees.
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   notice='echo "start: no display is set, so the window is on the virtual display $DISPLAY'
-  notice+=' (Xvfb), where it cannot be seen; end the run with Ctrl+C." >&2; exec "$@"'
+  notice+=' (Xvfb; its key: XAUTHORITY=$XAUTHORITY), where it cannot be seen; end the run with'
+  notice+=' Ctrl+C." >&2; exec "$@"'
   exec xvfb-run -a -s "-screen 0 1280x1100x24" sh -c "$notice" sh "${program[@]}"
 fi
 exec "${program[@]}"

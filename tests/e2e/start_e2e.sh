@@ -44,8 +44,8 @@ start_pid=$!
 
 display=
 for _ in $(seq 300); do
-  display=$(sed -n 's/.*on the virtual display \(:[0-9]*\) (Xvfb).*end the run with Ctrl+C\.$/\1/p' \
-    "$work/output")
+  display=$(sed -n 's/.*on the virtual display \(:[0-9]*\) (Xvfb; its key: XAUTHORITY=\(.*\)),'\
+'.*end the run with Ctrl+C\.$/\1 \2/p' "$work/output")
   [ -n "$display" ] && break
   sleep 0.1
 done
@@ -56,7 +56,7 @@ if [ -z "$display" ]; then
 fi
 grep -q "starting the program against the bundled sample file server" "$work/output" ||
   fail "the start does not run the program against the sample file server"
-export DISPLAY="$display"
+export DISPLAY="${display% *}" XAUTHORITY="${display#* }"
 window=$(wait_tenths=300 find_window 'Ambrook Plugins') || true
 if [ -z "$window" ]; then
   cat "$work/output"
