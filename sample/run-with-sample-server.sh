@@ -1,10 +1,11 @@
 #!/bin/sh
-# Runs a command against the sample file server, in a private mount and network
-# namespace where files.ambrook.com and ambrook.com name 127.0.0.1, a test
+# Runs a command against the sample file server, in a private mount, network
+# and process namespace where files.ambrook.com and ambrook.com name 127.0.0.1, a test
 # certificate authority made for this run is trusted, the sample server answers
 # HTTPS on 127.0.0.1:443, and a tmpfs stands in for the OFX plug-in folder,
 # which ambrook-invoke beside the sample server names.
-# Nothing outside the namespace and its temporary folder changes.
+# Nothing outside the namespace and its temporary folder changes, and every
+# process started in it ends with the command.
 # Usage: run-with-sample-server.sh SAMPLE_SERVER COMMAND [ARGUMENT...]
 # Ends with the command's exit status; 77 when the namespace cannot be made.
 set -eu
@@ -22,8 +23,8 @@ if [ "${1:-}" != --inside ]; then
     echo "$0: $invoke does not name the OFX plug-in folder" >&2
     exit 2
   fi
-  if [ "$(id -u)" -ne 0 ] || ! unshare -mn true 2>/dev/null; then
-    echo "$0: a private mount and network namespace needs root and unshare" >&2
+  if [ "$(id -u)" -ne 0 ] || ! unshare -mnpf true 2>/dev/null; then
+    echo "$0: a private mount, network and process namespace needs root and unshare" >&2
     exit 77
   fi
   work=$(mktemp -d)
@@ -33,7 +34,9 @@ if [ "${1:-}" != --inside ]; then
   trap 'exit 130' INT
   trap 'exit 143' TERM
   status=0
-  unshare -mn sh "$0" --inside "$server" "$work" "$ofx" "$@" || status=$?
+  # The process namespace ends every process left in it when its first one, the inside of
+  # this script, ends.
+  unshare -mnpf --mount-proc sh "$0" --inside "$server" "$work" "$ofx" "$@" || status=$?
   exit "$status"
 fi
 
@@ -47,6 +50,9 @@ ca_bundle=/etc/ssl/certs/ca-certificates.crt
 # Mounts from here on stay in this namespace.
 mount --make-rprivate /
 ip link set lo up
+# An address that is not a loopback one, without which the web view's network
+# process takes the network for down and resolves no host name.
+ip addr add 10.254.0.1/32 dev lo
 
 # Runs openssl, showing what it says only when it fails.
 openssl_quietly() {

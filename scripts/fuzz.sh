@@ -9,9 +9,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-300}
 shift || true
+known=(manifest_readers dctl_listing page_serving arguments text_decoding name_checks unpack_zip)
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] ||
-  targets=(manifest_readers dctl_listing page_serving arguments text_decoding name_checks unpack_zip)
+[ ${#targets[@]} -gt 0 ] || targets=("${known[@]}")
+for target in "${targets[@]}"; do
+  if ! printf '%s\n' "${known[@]}" | grep -qx -- "$target"; then
+    echo "fuzz: there is no fuzz target $target; the targets are: ${known[*]}" >&2
+    exit 2
+  fi
+done
 
 bash scripts/build-sanitized.sh ambrook_fuzzers
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs every Debian and npm package that building, running and testing the program needs,
-# and builds the Windows build's libraries once (scripts/windows-libs.sh).
-# Safe to run again: apt-get, npm and the library build skip what is already there.
+# Installs every Debian and npm package that building, running and testing the program needs.
+# Safe to run again: apt-get and npm skip what is already there. The Windows build's libraries are
+# built by scripts/windows-libs.sh, which the test command runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -42,5 +42,3 @@ fi
 if [ -f tests/page/package.json ] && [ ! -d tests/page/node_modules/playwright-core ]; then
   (cd tests/page && npm ci --no-audit --no-fund)
 fi
-
-bash scripts/windows-libs.sh >/dev/null

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs every test.
+# Installs what is needed, builds the program and the Windows build's libraries, and runs every
+# test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
+bash scripts/windows-libs.sh >/dev/null
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 
 # Again with AddressSanitizer and UBSan: the tests but those of the window, the page in Chromium,
-# the program's end-to-end run, the Windows build and the benchmark; then each fuzz target briefly.
+# the program's end-to-end runs, the Windows build and the benchmark; then each fuzz target briefly.
 bash scripts/build-sanitized.sh ambrook_unit_tests
 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build/sanitize --output-on-failure -j "$(nproc)" \
-  -E '^(window\..*|page_tests|program_e2e|windows_tests|bench_quick)$'
+  -E '^(window\..*|page_tests|program_e2e|start_e2e|windows_tests|bench_quick)$'
 bash scripts/fuzz.sh 20

@@ -232,13 +232,13 @@ function elementOf(kind, className, text) {
 }
 
 // Opens the address in the default browser; when the opener refuses it, in a new window of the
-// web view, for web addresses only.
+// web view, for web addresses only, and without a handle on this window for the page it shows.
 async function openDownload(url) {
   try {
     await shell.openUrl(url);
   } catch (error) {
     console.log('Failed to open the download page:', error);
-    if (/^https?:\/\//i.test(url)) window.open(url, '_blank');
+    if (/^https?:\/\//i.test(url)) window.open(url, '_blank', 'noopener');
   }
 }
 

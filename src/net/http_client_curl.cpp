@@ -44,7 +44,7 @@ bool is_scheme_text(std::string_view scheme) {
 
 struct UrlHandle {
   struct Deleter {
-    void operator()(CURLU* url) const noexcept { curl_url_cleanup(url); }
+    void operator()(CURLU* handle) const noexcept { curl_url_cleanup(handle); }
   };
   std::unique_ptr<CURLU, Deleter> url{curl_url()};
 };
@@ -203,7 +203,7 @@ void global_init_once() {
 
 struct HeaderList {
   struct Deleter {
-    void operator()(curl_slist* list) const noexcept { curl_slist_free_all(list); }
+    void operator()(curl_slist* first) const noexcept { curl_slist_free_all(first); }
   };
   std::unique_ptr<curl_slist, Deleter> list;
 

@@ -2,7 +2,9 @@
 # The whole program end to end: on a virtual display, inside the sample
 # server's private namespaces, the real program lists the sample versions, a
 # version is chosen and installed with mouse and keyboard, and the page shows
-# the installed version. Screenshots of every step go to SCREENSHOT_FOLDER.
+# the installed version; with no program registered for web addresses, the
+# update banner's Download opens the sample download page in a second window,
+# which closes without ending the program. Screenshots of every step go to SCREENSHOT_FOLDER.
 # Usage: program_e2e.sh PROGRAM AMBROOK_INVOKE SAMPLE_SERVER RUN_WITH_SAMPLE_SERVER
 #        WITH_TEST_DISPLAY SCREENSHOT_FOLDER
 # Exit 77: cannot run here.
@@ -41,6 +43,7 @@ bundle=$ofx/Vornix.ofx.bundle
 # Places on the 800 x 1000 page, in window coordinates.
 select_x=399 select_y=432
 install_x=399 install_y=488
+download_x=460 download_y=28 # in the update banner
 status_line="500x30+150+535"
 installed_value="210x30+450+325"
 changelog_text="180x40+150+630" # left of where Refresh sits without a changelog
@@ -50,11 +53,7 @@ grey="#8e8e93"
 blue="#64d2ff"
 white="#f5f5f7" # the changelog's text and, near enough, the list's pop-up
 
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/../window/program_helpers.sh"
 
 step="starting"
 finish() {
@@ -108,21 +107,15 @@ case $got in
   *) fail "before the install: $got" ;;
 esac
 
-openbox --sm-disable >/dev/null 2>&1 &
+start_window_manager
 openbox_pid=$!
-for _ in $(seq 50); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break
-  sleep 0.1
-done
 
-"$program" &
+# No program is registered for web addresses, so the opener cannot open the download page.
+mount -t tmpfs tmpfs /usr/share/applications
+mkdir -p "$TMPDIR/data" "$TMPDIR/config"
+XDG_DATA_HOME=$TMPDIR/data XDG_CONFIG_HOME=$TMPDIR/config "$program" &
 program_pid=$!
-window=
-for _ in $(seq 100); do
-  window=$(xdotool search --onlyvisible --name '^Ambrook Plugins$' 2>/dev/null | head -1) || true
-  [ -n "$window" ] && break
-  sleep 0.1
-done
+window=$(find_window 'Ambrook Plugins') || true
 if [ -z "$window" ]; then
   fail "no window 'Ambrook Plugins' appeared"
   exit 1
@@ -163,6 +156,38 @@ head -1 "$bundle/Contents/Win64/Vornix.ofx" | grep -qx "Vornix 1.1.0 Win sample 
 [ ! -e "$TMPDIR/ambrook-ofx-install" ] || fail "the temporary install folder is left"
 got=$("$invoke" get_installed_ofx_version)
 [ "$got" = '{"ok":"v1.1.0"}' ] || fail "installed version: $got"
+
+step="opening the download page"
+# The opener fails, so the page opens the download page in a window of the web view.
+click "$download_x" "$download_y"
+opened=$(find_window Downloads) || true
+if [ -z "$opened" ]; then
+  shot 6-no-download-window
+  fail "Download opens no window with the download page"
+else
+  sleep 0.5
+  shot 6-download-window
+  step="closing the download page"
+  xdotool windowactivate --sync "$opened" key --clearmodifiers alt+F4
+  for _ in $(seq 100); do
+    xdotool search --onlyvisible --name '^Downloads$' >/dev/null 2>&1 || break
+    sleep 0.1
+  done
+  xdotool search --onlyvisible --name '^Downloads$' >/dev/null 2>&1 &&
+    fail "the download page's window does not close"
+  sleep 0.5
+  if kill -0 "$program_pid" 2>/dev/null; then
+    # The main window keeps its state.
+    xdotool windowactivate --sync "$window"
+    shot 7-after-download
+    [ "$(pixels 7-after-download "$installed_value" "$green")" -gt 20 ] ||
+      fail "after the download page the main window no longer shows the installed version"
+    [ "$(pixels 7-after-download "$status_line" "$green")" -gt 20 ] ||
+      fail "after the download page the main window no longer shows the install's success"
+  else
+    fail "closing the download page's window ended the program"
+  fi
+fi
 
 step="closing the window"
 # Closing the window ends the program.

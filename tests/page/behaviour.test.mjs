@@ -587,7 +587,7 @@ describe('update check', () => {
     }
   });
 
-  test('when the opener refuses, web addresses open in a new window', async () => {
+  test('when the opener refuses, web addresses open in a new window without an opener', async () => {
     // [address, opened in a new window]
     const cases = [
       ['https://ambrook.com/downloads/v2', true],
@@ -601,7 +601,7 @@ describe('update check', () => {
       const scripted = await openListed(VERSIONS, { fetch_url_text: [ok(manifest)] }, { openUrl: 'reject' });
       await click(scripted.page, '#download-update-btn');
       assert.deepEqual(await callsOf(scripted, 'openUrl'), [{ command: 'openUrl', args: { url: address } }], address);
-      assert.deepEqual(await scripted.opened(), opens ? [[address, '_blank']] : [], address);
+      assert.deepEqual(await scripted.opened(), opens ? [[address, '_blank', 'noopener']] : [], address);
       assert.equal(await scripted.page.locator('.update-notification').count(), 1, address);
     }
   });

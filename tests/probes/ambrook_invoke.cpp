@@ -104,7 +104,7 @@ int main(int argc_given, char** argv_given) {
   const auto argv = [&arguments](int i) -> const std::string& {
     return arguments[static_cast<std::size_t>(i)];
   };
-  if (argc == 2 && argv(1) == "--folders") return print_folders();
+  if (argc >= 2 && argv(1) == "--folders") return argc == 2 ? print_folders() : usage();
   ambrook::CallOrigin origin;
   origin.window_label = origin.webview_label = "main";
   int next = 1;

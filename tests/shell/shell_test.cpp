@@ -36,6 +36,33 @@ TEST(PageOrigin, TellsOurOwnPageFromOthers) {
   }
 }
 
+TEST(PageOrigin, WebAddressesAreHttpAndHttpsOnly) {
+  struct Case {
+    const char* url;
+    bool web;
+  };
+  const Case cases[] = {
+      {"https://ambrook.com/downloads/", true},
+      {"http://127.0.0.1:8080/", true},
+      {"HTTPS://ambrook.com/", true},
+      {"Http:x", true},
+      {"ftp://ambrook.com/", false},
+      {"file:///etc/passwd", false},
+      {"ambrook://localhost/index.html", false},
+      {"about:blank", false},
+      {"javascript:alert(1)", false},
+      {"data:text/html,x", false},
+      {"httpx://ambrook.com/", false},
+      {"https", false},
+      {"//ambrook.com/", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(is_web_url(c.url), c.web);
+  }
+}
+
 TEST(PageOrigin, PageUrlOfAPath) {
   EXPECT_EQ(page_url("index.html"), "ambrook://localhost/index.html");
   EXPECT_EQ(page_url("/assets/a.png"), "ambrook://localhost/assets/a.png");

@@ -1,7 +1,10 @@
 // The script bridge through a page in the real web view (needs a display).
 #include <gtest/gtest.h>
 
+#include <httplib.h>
+
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -11,6 +14,7 @@
 #include "shell/gtk/compat.h"
 #include "shell/gtk/page_scheme.h"
 #include "shell/opener/url_opener.h"
+#include "shell/page_bridge.h"
 #include "shell/script_api.h"
 
 namespace ambrook::gtk {
@@ -28,13 +32,17 @@ struct Seen {
   std::vector<std::string> commands;
 };
 
-// Runs the main loop until the flag is set or the time is up.
-bool run_until(const bool& flag, std::chrono::seconds limit = 15s) {
+// Runs the main loop until the condition holds or the time is up.
+bool run_until_done(const std::function<bool()>& done, std::chrono::milliseconds limit = 15s) {
   auto end = std::chrono::steady_clock::now() + limit;
-  while (!flag && std::chrono::steady_clock::now() < end) {
+  while (!done() && std::chrono::steady_clock::now() < end) {
     if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(1ms);
   }
-  return flag;
+  return done();
+}
+
+bool run_until(const bool& flag, std::chrono::milliseconds limit = 15s) {
+  return run_until_done([&flag] { return flag; }, limit);
 }
 
 // The test handler: "echo" answers its arguments from a worker thread,
@@ -120,13 +128,15 @@ class BridgeTest : public testing::Test {
   }
 
   // Runs the body of an async function in the page and gives its result as JSON text.
-  static std::string in_page(const std::string& body) {
+  static std::string in_page(const std::string& body) { return in_view(web_view_, body); }
+
+  static std::string in_view(WebKitWebView* web_view, const std::string& body) {
     struct Result {
       bool done = false;
       std::string text;
     } result;
     webkit_web_view_call_async_javascript_function(
-        web_view_, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+        web_view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
         [](GObject* source, GAsyncResult* async, gpointer data) {
           auto& out = *static_cast<Result*>(data);
           GError* error = nullptr;
@@ -366,6 +376,113 @@ TEST_F(BridgeTest, PageFromAnotherOriginIsRefused) {
   }
   webkit_web_view_load_uri(web_view_, "ambrook://localhost/index.html");
   ASSERT_TRUE(wait_for_load());
+}
+
+// The windows that pages opened: every top-level window but the shell's, with its web view.
+std::vector<std::pair<GtkWindow*, WebKitWebView*>> opened_windows(WebKitWebView* shells_view) {
+  std::vector<std::pair<GtkWindow*, WebKitWebView*>> found;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* item = toplevels; item; item = item->next) {
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(item->data));
+    if (child && WEBKIT_IS_WEB_VIEW(child) && WEBKIT_WEB_VIEW(child) != shells_view)
+      found.emplace_back(GTK_WINDOW(item->data), WEBKIT_WEB_VIEW(child));
+  }
+  g_list_free(toplevels);
+  return found;
+}
+
+// A loopback web server with one page, titled "Opened page".
+class WebPage {
+ public:
+  WebPage() {
+    server_.Get("/opened.html", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content(
+          "<!DOCTYPE html><html><head><title>Opened page</title></head><body>opened</body></html>",
+          "text/html");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+  }
+  ~WebPage() {
+    server_.stop();
+    thread_.join();
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/opened.html"; }
+
+ private:
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+TEST_F(BridgeTest, WebAddressesOpenInAPlainWindowThatReachesNoCommand) {
+  WebPage page;
+  ASSERT_EQ(in_page("window.kept = 'kept'; return window.kept;"), "kept");
+  const int counted = shell_->open_windows;
+  // As the page's download fall-back opens it, and as a page could with a handle on the window.
+  for (const char* features : {"'noopener'", "''"}) {
+    SCOPED_TRACE(features);
+    {
+      std::lock_guard lock(seen_.mutex);
+      seen_.commands.clear();
+    }
+    EXPECT_EQ(in_page("return String(window.open('" + page.url() + "', '_blank', " + features +
+                      "));"),
+              "null");
+    ASSERT_TRUE(run_until_done([&] {
+      auto opened = opened_windows(web_view_);
+      return opened.size() == 1 &&
+             std::string_view(gtk_window_get_title(opened[0].first)) == "Opened page";
+    })) << "no window titled by the opened page";
+    auto [window, view] = opened_windows(web_view_)[0];
+    EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(window)));
+    EXPECT_TRUE(gtk_window_get_resizable(window));
+    int width = 0, height = 0;
+    gtk_window_get_default_size(window, &width, &height);
+    EXPECT_EQ(width, 1024);
+    EXPECT_EQ(height, 768);
+    EXPECT_FALSE(webkit_settings_get_javascript_can_open_windows_automatically(
+        webkit_web_view_get_settings(view)));
+    EXPECT_EQ(webkit_web_view_get_context(view), webkit_web_view_get_context(web_view_));
+    EXPECT_EQ(shell_->open_windows, counted) << "an opened window counts among the shell's";
+
+    // None of the shell's page scripts, no script bridge, no handle on the opener.
+    EXPECT_EQ(in_view(view,
+                      std::string("return JSON.stringify([typeof window.__APP_SHELL__,"
+                                  " typeof (window.webkit && window.webkit.messageHandlers &&"
+                                  " window.webkit.messageHandlers['") +
+                          kBridgeHandlerName + "']), window.opener]);"),
+              R"(["undefined","undefined",null])");
+    {
+      std::lock_guard lock(seen_.mutex);
+      EXPECT_TRUE(seen_.commands.empty());
+    }
+
+    // The user closes it; the shell's window and its page stay as they were.
+    gtk_window_close(window);
+    EXPECT_TRUE(run_until_done([&] { return opened_windows(web_view_).empty(); }));
+    EXPECT_EQ(shell_->open_windows, counted);
+    EXPECT_EQ(in_page("return window.kept + ' ' + location.href;"),
+              "kept ambrook://localhost/index.html");
+  }
+}
+
+TEST_F(BridgeTest, OtherAddressesOpenNoWindow) {
+  const char* const addresses[] = {
+      "",
+      "about:blank",
+      "ftp://127.0.0.1/x",
+      "file:///etc/hostname",
+      "data:text/html,<title>x</title>",
+      "ambrook://localhost/index.html",
+  };
+  for (const char* address : addresses) {
+    SCOPED_TRACE(address);
+    EXPECT_EQ(in_page(std::string("return String(window.open('") + address + "', '_blank'));"),
+              "null");
+    run_until_done([] { return false; }, 200ms);
+    EXPECT_TRUE(opened_windows(web_view_).empty());
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "shell/gtk/compat.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/new_windows.h"
 #include "shell/gtk/script_bridge.h"
 #include "shell/page_origin.h"
 
@@ -83,6 +84,7 @@ std::expected<AppWindow, std::string> create_app_window(WebKitWebContext* web_co
   WebKitWebView* web_view = new_web_view(web_context, manager.get());
   if (!web_view) return std::unexpected("the web view cannot be created");
   connect_script_bridge(manager.get(), web_view, settings.label, shell);
+  open_new_windows_of(web_view);
 
   auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   apply_settings(window, settings);
