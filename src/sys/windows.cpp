@@ -368,18 +368,20 @@ std::expected<void, FileError> move_path(const fs::path& from, const fs::path& t
 std::expected<bool, FileError> exchange_paths(const fs::path&, const fs::path&) { return false; }
 
 std::expected<void, FileError> flush_tree(const fs::path& folder) {
-  return for_each_entry(folder, [&](const fs::path& name, DWORD attributes, DWORD tag) {
-    const fs::path path = folder / name;
-    if (is_own_folder(attributes, tag)) return flush_tree(path);
-    if (is_folder(attributes) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-      return std::expected<void, FileError>();  // a link: its target is not ours to write
-    }
-    FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid() || !FlushFileBuffers(file.get())) return last_file_failure();
-    return std::expected<void, FileError>();
-  });
+  return for_each_entry(
+      folder,
+      [&](const fs::path& name, DWORD attributes, DWORD tag) -> std::expected<void, FileError> {
+        const fs::path path = folder / name;
+        if (is_own_folder(attributes, tag)) return flush_tree(path);
+        if (is_folder(attributes) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+          return {};  // a link: its target is not ours to write
+        }
+        FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file.valid() || !FlushFileBuffers(file.get())) return last_file_failure();
+        return {};
+      });
 }
 
 std::expected<void, FileError> flush_folder(const fs::path&) { return {}; }

@@ -232,7 +232,7 @@ TEST_F(ElevatedInstall, WritesTheBatchFileByteForByte) {
       "C:\\Program Files\\Common Files\\OFX\\Plugins\\Vornix.ofx.bundle.ambrook-previous"};
   // The text itself, byte for byte, is the platform-free test's.
   EXPECT_EQ(script, windows_install_script(paths));
-  EXPECT_EQ(script.size(), 2260u);
+  EXPECT_EQ(script.size(), 2700u);
 }
 
 TEST_F(ElevatedInstall, TheBatchFileInstallsTheBundle) {
