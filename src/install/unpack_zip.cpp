@@ -1,28 +1,23 @@
 #include "install/unpack_zip.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <fmt/format.h>
 
-#include <array>
-#include <memory>
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "install/entry_target.h"
+#include "install/parallel_unpack.h"
 #include "install/zip_directory.h"
+#include "install/zip_entry_steps.h"
 #include "sys/platform.h"
 
 namespace ambrook {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ArchiveFree {
-  void operator()(archive* reader) const { archive_read_free(reader); }
-};
-using ArchiveReader = std::unique_ptr<archive, ArchiveFree>;
 
 std::string reader_text(archive* reader) {
   const char* text = archive_error_string(reader);
@@ -81,7 +76,7 @@ std::string link_target(archive_entry* entry) {
 }
 
 std::expected<void, std::string> write_data(archive* reader, sys::OutputFile& file,
-                                            std::array<std::byte, 8192>& buffer, la_ssize_t first) {
+                                            zip_steps::DataBuffer& buffer, la_ssize_t first) {
   for (la_ssize_t got = first;; got = archive_read_data(reader, buffer.data(), buffer.size())) {
     if (got < 0) return std::unexpected(data_failure(reader));
     if (got == 0) return {};
@@ -95,39 +90,39 @@ std::expected<void, std::string> write_text(sys::OutputFile& file, std::string_v
   return file.write(std::as_bytes(std::span(text.data(), text.size())));
 }
 
-std::expected<void, std::string> unpack_file(archive* reader, archive_entry* entry,
-                                             const fs::path& target,
-                                             std::array<std::byte, 8192>& buffer) {
-  // The first read tells an entry that cannot be opened (its compression
-  // method is unknown) from one whose data fails later.
-  la_ssize_t first = archive_read_data(reader, buffer.data(), buffer.size());
-  if (first == ARCHIVE_FAILED && names_unsupported_method(reader)) {
-    return std::unexpected(std::string(kUnsupportedMethod));
+}  // namespace
+
+namespace zip_steps {
+
+std::expected<ArchiveReader, std::string> open_reader(std::span<const std::uint8_t> bytes) {
+  ArchiveReader reader(archive_read_new());
+  if (!reader) return std::unexpected("Failed to read zip file: out of memory");
+  // Only through the central directory: the streaming reader would take the entries it finds
+  // in an archive whose directory is gone.
+  archive_read_support_format_zip_seekable(reader.get());
+  // Names without the UTF-8 flag are in code page 437, the zip format's own.
+  archive_read_set_options(reader.get(), "zip:hdrcharset=CP437");
+  if (archive_read_open_memory(reader.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) {
+    return std::unexpected(fmt::format("Failed to read zip file: {}", invalid(reader.get())));
   }
-  const fs::path parent = target.parent_path();
-  if (!sys::path_exists(parent)) {
-    if (auto created = sys::create_folders(parent); !created) {
-      return std::unexpected(fmt::format("Failed to create parent directory {}: {}",
-                                         path_text(parent), created.error()));
-    }
-  }
-  auto file = sys::OutputFile::create(target);
-  if (!file) {
-    return std::unexpected(
-        fmt::format("Failed to create file {}: {}", path_text(target), file.error()));
-  }
-  // A link's stored data is its target text, which the reader gives apart from the data. It
-  // becomes the file's content: nothing is ever made a link, which could point anywhere.
-  auto written = archive_entry_filetype(entry) == AE_IFLNK
-                     ? write_text(*file, link_target(entry))
-                     : write_data(reader, *file, buffer, first);
-  if (!written) return std::unexpected(fmt::format("Failed to write file: {}", written.error()));
-  return {};
+  return reader;
 }
 
-std::expected<void, std::string> unpack_entry(archive* reader, archive_entry* entry,
-                                              const fs::path& folder,
-                                              std::array<std::byte, 8192>& buffer) {
+std::expected<archive_entry*, std::string> next_header(archive* reader, bool first) {
+  archive_entry* entry = nullptr;
+  int status = archive_read_next_header(reader, &entry);
+  if (status == ARCHIVE_EOF) return nullptr;
+  // The first header read also reads the central directory. A link's target is read with
+  // its header, so a method the reader cannot decompress there fails here.
+  if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
+    if (names_unsupported_method(reader)) return std::unexpected(std::string(kUnsupportedMethod));
+    return std::unexpected(
+        fmt::format("Failed to read zip {}: {}", first ? "file" : "entry", invalid(reader)));
+  }
+  return entry;
+}
+
+std::expected<EntryTarget, std::string> entry_target(archive_entry* entry, const fs::path& folder) {
   const std::optional<std::string> raw_name = entry_name(entry);
   if (!raw_name) {
     return std::unexpected(
@@ -141,58 +136,120 @@ std::expected<void, std::string> unpack_entry(archive* reader, archive_entry* en
   if (name.empty()) return std::unexpected("Failed to read zip entry: an entry's name is empty");
   auto target = entry_target_path(folder, name);
   if (!target) return std::unexpected(fmt::format("Failed to read zip entry: {}", target.error()));
-  if (is_directory_entry(name)) {
-    if (auto created = sys::create_folders(*target); !created) {
-      return std::unexpected(
-          fmt::format("Failed to create directory {}: {}", path_text(*target), created.error()));
-    }
-    return {};
-  }
-  if (*target == folder) {
+  const bool directory = is_directory_entry(name);
+  if (!directory && *target == folder) {
     return std::unexpected(
         fmt::format("Failed to read zip entry: {} names the install folder itself", name));
   }
-  return unpack_file(reader, entry, *target, buffer);
+  return EntryTarget{std::move(*target), directory};
+}
+
+std::expected<void, std::string> make_folder(const fs::path& target) {
+  if (auto created = sys::create_folders(target); !created) {
+    return std::unexpected(
+        fmt::format("Failed to create directory {}: {}", path_text(target), created.error()));
+  }
+  return {};
+}
+
+std::expected<void, std::string> make_parent(const fs::path& target) {
+  const fs::path parent = target.parent_path();
+  if (sys::path_exists(parent)) return {};
+  if (auto created = sys::create_folders(parent); !created) {
+    return std::unexpected(fmt::format("Failed to create parent directory {}: {}",
+                                       path_text(parent), created.error()));
+  }
+  return {};
+}
+
+std::expected<sys::OutputFile, std::string> create_file(const fs::path& target) {
+  auto file = sys::OutputFile::create(target);
+  if (!file) {
+    return std::unexpected(
+        fmt::format("Failed to create file {}: {}", path_text(target), file.error()));
+  }
+  return file;
+}
+
+std::expected<la_ssize_t, std::string> start_data(archive* reader, DataBuffer& buffer) {
+  // The first read tells an entry that cannot be opened (its compression
+  // method is unknown) from one whose data fails later.
+  la_ssize_t first = archive_read_data(reader, buffer.data(), buffer.size());
+  if (first == ARCHIVE_FAILED && names_unsupported_method(reader)) {
+    return std::unexpected(std::string(kUnsupportedMethod));
+  }
+  return first;
+}
+
+std::expected<void, std::string> write_content(archive* reader, archive_entry* entry,
+                                               sys::OutputFile& file, DataBuffer& buffer,
+                                               la_ssize_t first) {
+  // A link's stored data is its target text, which the reader gives apart from the data. It
+  // becomes the file's content: nothing is ever made a link, which could point anywhere.
+  auto written = archive_entry_filetype(entry) == AE_IFLNK
+                     ? write_text(file, link_target(entry))
+                     : write_data(reader, file, buffer, first);
+  if (!written) return std::unexpected(fmt::format("Failed to write file: {}", written.error()));
+  return {};
+}
+
+}  // namespace zip_steps
+
+namespace {
+
+using namespace zip_steps;
+
+std::expected<void, std::string> unpack_file(archive* reader, archive_entry* entry,
+                                             const fs::path& target, DataBuffer& buffer) {
+  auto first = start_data(reader, buffer);
+  if (!first) return std::unexpected(first.error());
+  if (auto parent = make_parent(target); !parent) return parent;
+  auto file = create_file(target);
+  if (!file) return std::unexpected(file.error());
+  return write_content(reader, entry, *file, buffer, *first);
+}
+
+// The reference order: every entry in turn, on the calling thread.
+std::expected<void, std::string> unpack_in_order(std::span<const std::uint8_t> bytes,
+                                                 const fs::path& folder) {
+  auto reader = open_reader(bytes);
+  if (!reader) return std::unexpected(reader.error());
+  DataBuffer buffer;
+  for (bool first = true;; first = false) {
+    auto entry = next_header(reader->get(), first);
+    if (!entry) return std::unexpected(entry.error());
+    if (*entry == nullptr) return {};
+    auto target = entry_target(*entry, folder);
+    if (!target) return std::unexpected(target.error());
+    auto unpacked = target->directory ? make_folder(target->path)
+                                      : unpack_file(reader->get(), *entry, target->path, buffer);
+    if (!unpacked) return unpacked;
+  }
 }
 
 }  // namespace
 
+unsigned unpack_thread_count(std::size_t archive_bytes, std::uint64_t entries) {
+  // Below these, starting readers costs more than it gains.
+  constexpr std::size_t kSmallArchive = 1u << 20;
+  constexpr std::uint64_t kFewEntries = 16;
+  constexpr unsigned kMostThreads = 8;
+  if (archive_bytes < kSmallArchive || entries < kFewEntries) return 1;
+  return std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
+}
+
 std::expected<void, std::string> unpack_zip(std::span<const std::uint8_t> bytes,
-                                            const fs::path& folder) {
+                                            const fs::path& folder, unsigned threads) {
   auto entries = check_central_directory(bytes);
   if (!entries) return std::unexpected(fmt::format("Failed to read zip file: {}", entries.error()));
   // The reader takes an archive without entries for none at all.
   if (*entries == 0) return {};
+  if (threads == 0) threads = unpack_thread_count(bytes.size(), *entries);
   // libarchive converts entry names to the calling thread's locale: with UTF-8 there, UTF-8
   // names and code page 437 names both come out as UTF-8.
   sys::Utf8ThreadScope utf8;
-  ArchiveReader reader(archive_read_new());
-  if (!reader) return std::unexpected("Failed to read zip file: out of memory");
-  // Only through the central directory: the streaming reader would take the entries it finds
-  // in an archive whose directory is gone.
-  archive_read_support_format_zip_seekable(reader.get());
-  // Names without the UTF-8 flag are in code page 437, the zip format's own.
-  archive_read_set_options(reader.get(), "zip:hdrcharset=CP437");
-  if (archive_read_open_memory(reader.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) {
-    return std::unexpected(fmt::format("Failed to read zip file: {}", invalid(reader.get())));
-  }
-  std::array<std::byte, 8192> buffer;
-  for (bool first = true;; first = false) {
-    archive_entry* entry = nullptr;
-    int status = archive_read_next_header(reader.get(), &entry);
-    if (status == ARCHIVE_EOF) return {};
-    // The first header read also reads the central directory. A link's target is read with
-    // its header, so a method the reader cannot decompress there fails here.
-    if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
-      if (names_unsupported_method(reader.get()))
-        return std::unexpected(std::string(kUnsupportedMethod));
-      return std::unexpected(fmt::format("Failed to read zip {}: {}", first ? "file" : "entry",
-                                         invalid(reader.get())));
-    }
-    if (auto unpacked = unpack_entry(reader.get(), entry, folder, buffer); !unpacked) {
-      return unpacked;
-    }
-  }
+  if (threads == 1) return unpack_in_order(bytes, folder);
+  return unpack_in_parallel(bytes, folder, threads);
 }
 
 }  // namespace ambrook

@@ -303,7 +303,8 @@ std::expected<void, FileError> copy_file_replacing(const fs::path& from, const f
   // Truncating the target only now keeps a copy onto the source itself from emptying it.
   if (target.st_dev == source.st_dev && target.st_ino == source.st_ino) return file_failure(EEXIST);
   if (target.st_size != 0 && ::ftruncate(out.get(), 0) != 0) return file_failure(errno);
-  if ((target.st_mode & 07777) != mode && ::fchmod(out.get(), mode) != 0) return file_failure(errno);
+  if ((target.st_mode & 07777) != mode && ::fchmod(out.get(), mode) != 0)
+    return file_failure(errno);
   auto copied = copy_bytes(in.get(), out.get(), source.st_size, source.st_dev == target.st_dev);
   if (!copied) return copied;
   // Closing tells a write that the file system could not keep.
@@ -342,6 +343,12 @@ OutputFile::~OutputFile() = default;
 std::expected<OutputFile, std::string> OutputFile::create(const fs::path& path) {
   ScopedFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (!fd.valid()) return last_failure();
+  return OutputFile(std::make_unique<Handle>(Handle{std::move(fd)}));
+}
+
+std::optional<OutputFile> OutputFile::create_new(const fs::path& path) {
+  ScopedFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (!fd.valid()) return std::nullopt;
   return OutputFile(std::make_unique<Handle>(Handle{std::move(fd)}));
 }
 
