@@ -9,7 +9,6 @@
 #include <limits>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -185,20 +184,13 @@ class Writers {
   std::vector<std::thread> threads_;
 };
 
-// The parent folders that the plan has seen exist; nothing of the unpacking removes one.
-using KnownFolders = std::set<fs::path::string_type>;
-
 // Makes the file entry's parent and file, as the entry met in turn would.
 FileJob plan_file(std::uint64_t index, const fs::path& target, KnownFolders& parents,
                   JobBoard& board) {
   FileJob job{index, std::nullopt, {}};
-  const fs::path parent = target.parent_path();
-  if (!parents.contains(parent.native())) {
-    if (auto made = make_parent(target); !made) {
-      job.failure = made.error();
-      return job;
-    }
-    parents.insert(parent.native());
+  if (auto made = make_parent(target, parents); !made) {
+    job.failure = std::move(made.error());
+    return job;
   }
   if (auto file = sys::OutputFile::create_new(target)) {
     job.file = std::move(*file);

@@ -88,7 +88,8 @@ class FileCopies {
 
 unsigned copy_thread_count(std::size_t files) {
   constexpr std::size_t kFewFiles = 16;
-  constexpr unsigned kMostThreads = 8;
+  // Past this the copies mostly wait for the file system's own locks.
+  constexpr unsigned kMostThreads = 4;
   if (files < kFewFiles) return 1;
   return std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
 }

@@ -23,7 +23,7 @@ std::expected<void, sys::FileError> copy_tree(const std::filesystem::path& sourc
                                               unsigned threads = 0);
 
 // The threads for copying that many files: one for a few, else one per
-// hardware thread, at most 8.
+// hardware thread, at most 4.
 unsigned copy_thread_count(std::size_t files);
 
 }  // namespace ambrook

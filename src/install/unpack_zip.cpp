@@ -152,13 +152,16 @@ std::expected<void, std::string> make_folder(const fs::path& target) {
   return {};
 }
 
-std::expected<void, std::string> make_parent(const fs::path& target) {
+std::expected<void, std::string> make_parent(const fs::path& target, KnownFolders& known) {
   const fs::path parent = target.parent_path();
-  if (sys::path_exists(parent)) return {};
-  if (auto created = sys::create_folders(parent); !created) {
-    return std::unexpected(fmt::format("Failed to create parent directory {}: {}",
-                                       path_text(parent), created.error()));
+  if (known.contains(parent.native())) return {};
+  if (!sys::path_exists(parent)) {
+    if (auto created = sys::create_folders(parent); !created) {
+      return std::unexpected(fmt::format("Failed to create parent directory {}: {}",
+                                         path_text(parent), created.error()));
+    }
   }
+  known.insert(parent.native());
   return {};
 }
 
@@ -200,10 +203,11 @@ namespace {
 using namespace zip_steps;
 
 std::expected<void, std::string> unpack_file(archive* reader, archive_entry* entry,
-                                             const fs::path& target, DataBuffer& buffer) {
+                                             const fs::path& target, DataBuffer& buffer,
+                                             KnownFolders& parents) {
   auto first = start_data(reader, buffer);
   if (!first) return std::unexpected(first.error());
-  if (auto parent = make_parent(target); !parent) return parent;
+  if (auto parent = make_parent(target, parents); !parent) return parent;
   auto file = create_file(target);
   if (!file) return std::unexpected(file.error());
   return write_content(reader, entry, *file, buffer, *first);
@@ -215,14 +219,16 @@ std::expected<void, std::string> unpack_in_order(std::span<const std::uint8_t> b
   auto reader = open_reader(bytes);
   if (!reader) return std::unexpected(reader.error());
   DataBuffer buffer;
+  KnownFolders parents;
   for (bool first = true;; first = false) {
     auto entry = next_header(reader->get(), first);
     if (!entry) return std::unexpected(entry.error());
     if (*entry == nullptr) return {};
     auto target = entry_target(*entry, folder);
     if (!target) return std::unexpected(target.error());
-    auto unpacked = target->directory ? make_folder(target->path)
-                                      : unpack_file(reader->get(), *entry, target->path, buffer);
+    auto unpacked = target->directory
+                        ? make_folder(target->path)
+                        : unpack_file(reader->get(), *entry, target->path, buffer, parents);
     if (!unpacked) return unpacked;
   }
 }
@@ -233,9 +239,14 @@ unsigned unpack_thread_count(std::size_t archive_bytes, std::uint64_t entries) {
   // Below these, starting readers costs more than it gains.
   constexpr std::size_t kSmallArchive = 1u << 20;
   constexpr std::uint64_t kFewEntries = 16;
-  constexpr unsigned kMostThreads = 8;
+  // Every reader reads each header up to its last entry, and the C library's time conversion
+  // of each header takes one lock of the whole process: past these, more readers only wait.
+  constexpr std::uint64_t kEntryBytesPerThread = 16 << 10;
+  constexpr unsigned kMostThreads = 4;
   if (archive_bytes < kSmallArchive || entries < kFewEntries) return 1;
-  return std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
+  const std::uint64_t by_size = archive_bytes / entries / kEntryBytesPerThread;
+  const unsigned most = std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
+  return static_cast<unsigned>(std::clamp<std::uint64_t>(by_size, 1, most));
 }
 
 std::expected<void, std::string> unpack_zip(std::span<const std::uint8_t> bytes,

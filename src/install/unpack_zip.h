@@ -32,7 +32,8 @@ std::expected<void, std::string> unpack_zip(std::span<const std::uint8_t> archiv
                                             unsigned threads = 0);
 
 // The threads for an archive of that size and number of entries: one for a
-// small archive or few entries, else one per hardware thread, at most 8.
+// small archive or few entries, else one per 16 KiB of an entry's average
+// size, at most one per hardware thread and at most 4.
 unsigned unpack_thread_count(std::size_t archive_bytes, std::uint64_t entries);
 
 }  // namespace ambrook

@@ -15,6 +15,7 @@
 #include <expected>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 
@@ -58,9 +59,15 @@ std::expected<EntryTarget, std::string> entry_target(archive_entry* entry,
 // directory {}: {}").
 std::expected<void, std::string> make_folder(const std::filesystem::path& target);
 
+// The parent folders that an unpacking has found or made. Nothing of an
+// unpacking removes a folder, so each is looked up once.
+using KnownFolders = std::set<std::filesystem::path::string_type>;
+
 // A file entry's parent folder, with its missing parents, when nothing is
-// there ("Failed to create parent directory {}: {}").
-std::expected<void, std::string> make_parent(const std::filesystem::path& target);
+// there ("Failed to create parent directory {}: {}"); `known` spares the
+// look-up of one found before.
+std::expected<void, std::string> make_parent(const std::filesystem::path& target,
+                                             KnownFolders& known);
 
 // A file entry's file, created or truncated ("Failed to create file {}: {}").
 std::expected<sys::OutputFile, std::string> create_file(const std::filesystem::path& target);

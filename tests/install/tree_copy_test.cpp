@@ -75,7 +75,7 @@ TEST_F(TreeCopyTest, ReportsTheFailureThatTheOneThreadCopyMeetsFirst) {
 TEST(CopyThreadCount, TakesOneThreadForFewFiles) {
   EXPECT_EQ(copy_thread_count(3), 1u);
   EXPECT_GE(copy_thread_count(5000), 1u);
-  EXPECT_LE(copy_thread_count(5000), 8u);
+  EXPECT_LE(copy_thread_count(5000), 4u);
 }
 
 }  // namespace

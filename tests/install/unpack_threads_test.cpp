@@ -4,6 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+
 #include "install/temp_install_folder.h"
 #include "install/unpack_zip.h"
 #include "scratch_folder.h"
@@ -125,12 +128,23 @@ TEST_F(UnpackThreadsTest, ReportsTheFirstFailingEntry) {
   }
 }
 
-TEST(UnpackThreadCount, TakesOneThreadForSmallArchivesAndFewEntries) {
-  EXPECT_EQ(unpack_thread_count(100 << 10, 5000), 1u);
-  EXPECT_EQ(unpack_thread_count(200 << 20, 3), 1u);
-  const unsigned many = unpack_thread_count(200 << 20, 2000);
-  EXPECT_GE(many, 1u);
-  EXPECT_LE(many, 8u);
+TEST(UnpackThreadCount, GrowsWithTheEntriesSizeUpToTheCores) {
+  const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  const struct {
+    std::size_t bytes;
+    std::uint64_t entries;
+    unsigned threads;
+  } cases[] = {
+      {100 << 10, 5000, 1},                    // a small archive
+      {200 << 20, 3, 1},                       // few entries
+      {200 << 20, 20000, 1},                   // 10 KiB an entry: reading the headers is the work
+      {200 << 20, 6400, std::min(cores, 2u)},  // 32 KiB an entry
+      {200 << 20, 2000, cores},                // 100 KiB an entry
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bytes) + " bytes, " + std::to_string(c.entries) + " entries");
+    EXPECT_EQ(unpack_thread_count(c.bytes, c.entries), c.threads);
+  }
 }
 
 }  // namespace
