@@ -165,8 +165,15 @@ void write_files(std::span<const std::uint8_t> bytes, JobBoard& board) noexcept 
 class Writers {
  public:
   Writers(std::span<const std::uint8_t> bytes, JobBoard& board, unsigned count) : board_(board) {
-    threads_.reserve(count);
-    for (unsigned i = 0; i < count; ++i) threads_.emplace_back(write_files, bytes, std::ref(board));
+    try {
+      threads_.reserve(count);
+      for (unsigned i = 0; i < count; ++i) {
+        threads_.emplace_back(write_files, bytes, std::ref(board));
+      }
+    } catch (...) {
+      finish();  // the destructor does not run for an object left unmade
+      throw;
+    }
   }
   Writers(const Writers&) = delete;
   Writers& operator=(const Writers&) = delete;
