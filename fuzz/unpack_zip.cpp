@@ -107,7 +107,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto reference = ambrook::unpack_zip(std::span(data, size), one, 1);
   const auto parallel = ambrook::unpack_zip(std::span(data, size), many, 4);
   check_nothing_outside(one, many);
-  if (parallel != reference) {
+  // The error texts name the scratch folder: the parallel one's is read as the reference's.
+  auto as_reference = [&](std::string text) {
+    for (std::size_t at; (at = text.find(many.string())) != std::string::npos;) {
+      text.replace(at, many.string().size(), one.string());
+    }
+    return text;
+  };
+  if (parallel.has_value() != reference.has_value() ||
+      (!parallel && as_reference(parallel.error()) != reference.error())) {
     fail("four threads gave \"" + (parallel ? "success" : parallel.error()) + "\", one thread \"" +
          (reference ? "success" : reference.error()) + "\"");
   }
