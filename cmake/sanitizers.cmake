@@ -3,9 +3,20 @@
 #                     ambrook_unit_tests: the test executables that run without a display.
 #   AMBROOK_FUZZ      the same on clang with libFuzzer's coverage, and the fuzz targets (fuzz/);
 #                     the unit tests run unchanged in such a build.
+#   AMBROOK_TSAN      every target with ThreadSanitizer instead (scripts/build-sanitized.sh
+#                     --thread into build/tsan), for the tests of what runs on several threads.
 # A finding of UBSan ends the process, as one of AddressSanitizer does.
 option(AMBROOK_SANITIZE "Build with AddressSanitizer and UBSan" OFF)
 option(AMBROOK_FUZZ "Build the fuzz targets (clang, libFuzzer, with the sanitizers)" OFF)
+option(AMBROOK_TSAN "Build with ThreadSanitizer" OFF)
+
+if(AMBROOK_TSAN AND (AMBROOK_SANITIZE OR AMBROOK_FUZZ))
+  message(FATAL_ERROR "AMBROOK_TSAN goes with neither AMBROOK_SANITIZE nor AMBROOK_FUZZ")
+endif()
+if(AMBROOK_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
 
 if(AMBROOK_SANITIZE OR AMBROOK_FUZZ)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined

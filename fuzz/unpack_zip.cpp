@@ -1,7 +1,9 @@
-// Unpacking the input as a zip archive into a fresh scratch folder, which is removed afterwards.
-// Beyond what the sanitizers find, it aborts when anything was made outside the scratch folder.
+// Unpacking the input as a zip archive into fresh scratch folders, which are removed afterwards:
+// on one thread, the reference order, and on four. Beyond what the sanitizers find, it aborts when
+// anything was made outside the scratch folders, or when the two unpackings differ in their result
+// or, where they succeed, in their tree.
 //
-// The scratch folder sits at the bottom of a chain of kDepth folders made once per process, so an
+// The scratch folders sit at the bottom of a chain of kDepth folders made once per process, so an
 // entry that climbs out of it by up to kDepth levels lands inside the chain, where the check sees
 // it. Each file is limited to kFileLimit bytes, so a ratio bomb fails its write instead of filling
 // the disk.
@@ -16,6 +18,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <span>
 #include <string>
 #include <system_error>
@@ -55,15 +60,32 @@ void make_chain() {
   std::atexit(remove_chain);
 }
 
-// Every folder of the chain holds exactly its next one; the last one holds only `scratch`.
-void check_nothing_outside(const fs::path& scratch) {
+// Every folder of the chain holds exactly its next one; the last one holds only the scratch
+// folders.
+void check_nothing_outside(const fs::path& one, const fs::path& many) {
   for (std::size_t level = 0; level < chain.size(); ++level) {
-    const fs::path& inside = level + 1 < chain.size() ? chain[level + 1] : scratch;
+    const bool last = level + 1 == chain.size();
     for (const fs::directory_entry& entry : fs::directory_iterator(chain[level])) {
-      if (entry.path() != inside)
-        fail("unpacked outside the scratch folder: " + entry.path().string());
+      const fs::path& path = entry.path();
+      if (last ? path != one && path != many : path != chain[level + 1])
+        fail("unpacked outside the scratch folders: " + path.string());
     }
   }
+}
+
+// The tree below `root`: relative path and content, folders marked by a final "/".
+std::map<std::string, std::string> tree_of(const fs::path& root) {
+  std::map<std::string, std::string> tree;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    const std::string name = entry.path().lexically_relative(root).string();
+    if (entry.is_directory()) {
+      tree[name + "/"];
+    } else {
+      std::ifstream file(entry.path(), std::ios::binary);
+      tree[name].assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+  }
+  return tree;
 }
 
 }  // namespace
@@ -78,10 +100,27 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const fs::path scratch = chain.back() / "scratch";
-  fs::create_directory(scratch);
-  (void)ambrook::unpack_zip(std::span(data, size), scratch);
-  check_nothing_outside(scratch);
-  fs::remove_all(scratch);
+  const fs::path one = chain.back() / "one";
+  const fs::path many = chain.back() / "many";
+  fs::create_directory(one);
+  fs::create_directory(many);
+  const auto reference = ambrook::unpack_zip(std::span(data, size), one, 1);
+  const auto parallel = ambrook::unpack_zip(std::span(data, size), many, 4);
+  check_nothing_outside(one, many);
+  // The error texts name the scratch folder: the parallel one's is read as the reference's.
+  auto as_reference = [&](std::string text) {
+    for (std::size_t at; (at = text.find(many.string())) != std::string::npos;) {
+      text.replace(at, many.string().size(), one.string());
+    }
+    return text;
+  };
+  if (parallel.has_value() != reference.has_value() ||
+      (!parallel && as_reference(parallel.error()) != reference.error())) {
+    fail("four threads gave \"" + (parallel ? "success" : parallel.error()) + "\", one thread \"" +
+         (reference ? "success" : reference.error()) + "\"");
+  }
+  if (reference && tree_of(one) != tree_of(many)) fail("four threads gave another tree");
+  fs::remove_all(one);
+  fs::remove_all(many);
   return 0;
 }

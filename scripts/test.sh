@@ -13,4 +13,10 @@ ctest --test-dir build --output-on-failure -j "$(nproc)"
 bash scripts/build-sanitized.sh ambrook_unit_tests
 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build/sanitize --output-on-failure -j "$(nproc)" \
   -E '^(window\..*|page_tests|program_e2e|start_e2e|windows_tests|bench_quick)$'
+# ThreadSanitizer on the tests of what runs on several threads: the unpacking and the copy (in the
+# install tests) and the command pool.
+bash scripts/build-sanitized.sh --thread install_tests task_pool_tests
+for tests in install_tests task_pool_tests; do
+  TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" "build/tsan/tests/$tests"
+done
 bash scripts/fuzz.sh 20

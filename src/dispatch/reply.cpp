@@ -13,7 +13,7 @@ void reply_to_command(CommandReply reply, ReplyOutcome outcome) {
 ReplyOutcome outcome_of(std::expected<nlohmann::json, std::string> result) {
   if (!result) return std::unexpected(text_to_error_value(result.error()));
   try {
-    return result->dump();
+    return SuccessJson::written(*result);
   } catch (const nlohmann::json::exception& e) {
     return std::unexpected(text_to_error_value(std::string("JSON error: ") + e.what()));
   }

@@ -6,7 +6,9 @@
 #include <ranges>
 #include <utility>
 
+#include "install/file_steps.h"
 #include "install/install_script.h"
+#include "install/tree_copy.h"
 #include "installed/plugin_bundle.h"
 
 namespace ambrook {
@@ -21,6 +23,9 @@ using Outcome = DirectInstall::Outcome;
 constexpr std::string_view kStagingSuffix = ".ambrook-staging";
 constexpr std::string_view kReplacedSuffix = ".ambrook-previous";
 
+using file_steps::create_with_parents;
+using file_steps::named;
+
 fs::path beside(const fs::path& bundle, std::string_view suffix) {
   fs::path path = bundle;
   path += sys::path_from_utf8(suffix);
@@ -33,22 +38,6 @@ bool holds_folder(const fs::path& folder, const fs::path& name) {
   return entries && std::ranges::any_of(*entries, [&](const sys::FolderEntry& entry) {
            return entry.is_folder && entry.name == name;
          });
-}
-
-// Creates the folder and its missing parents one by one, so that a refusal is told apart.
-std::expected<void, sys::FileError> create_with_parents(const fs::path& folder) {
-  if (sys::path_exists(folder)) return {};
-  const fs::path parent = folder.parent_path();
-  if (!parent.empty() && parent != folder) {
-    if (auto made = create_with_parents(parent); !made) return made;
-  }
-  return sys::create_folder(folder);
-}
-
-// The failure with its text naming what could not be done to which path.
-sys::FileError named(std::string_view action, const fs::path& path, const sys::FileError& error) {
-  return {error.cause,
-          fmt::format("could not {} {}: {}", action, sys::path_text(path), error.text)};
 }
 
 std::string in_use_text(const fs::path& file) {
@@ -108,7 +97,7 @@ std::string cut_off_text(long status, const fs::path& destination) {
       return fmt::format(
           "{}; no plug-in is installed: the earlier bundle is {}, and the next install puts it "
           "back",
-          ended, text_of(replaced));
+          ended, sys::path_text(replaced));
     }
     return ended + "; no plug-in is installed";
   }
@@ -204,7 +193,7 @@ DirectInstall try_direct_install(const fs::path& ofx_folder, const fs::path& des
   if (auto removed = sys::remove_tree(staging); !removed) {
     return before_swap(named("remove", staging, removed.error()));
   }
-  if (auto copied = copy_dir_recursive(source_bundle, staging); !copied) {
+  if (auto copied = copy_tree(source_bundle, staging); !copied) {
     (void)sys::remove_tree(staging);
     return before_swap(copied.error());
   }

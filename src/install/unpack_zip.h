@@ -2,6 +2,7 @@
 
 // Unpacking of the plug-in's zip archive, held in memory, into a folder.
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -24,7 +25,18 @@ namespace ambrook {
 // the command's error text ("Failed to read zip file: {}", "Failed to read zip
 // entry: {}", ...); what was unpacked before it stays. Blocks the calling
 // thread.
+//
+// `threads` is how many threads write the files: 1 unpacks every entry in
+// turn on the calling thread, the reference order; more give the same tree and
+// the same result (on a failure, the first failing entry's error; what was
+// unpacked besides may differ); 0 picks by the archive (unpack_thread_count).
 std::expected<void, std::string> unpack_zip(std::span<const std::uint8_t> archive,
-                                            const std::filesystem::path& folder);
+                                            const std::filesystem::path& folder,
+                                            unsigned threads = 0);
+
+// The threads for an archive of that size and number of entries: one for a
+// small archive or few entries, else one per 16 KiB of an entry's average
+// size, at most one per hardware thread and at most 4.
+unsigned unpack_thread_count(std::size_t archive_bytes, std::uint64_t entries);
 
 }  // namespace ambrook

@@ -2,6 +2,12 @@
 
 namespace ambrook {
 
+SuccessJson SuccessJson::written(const nlohmann::json& value) {
+  SuccessJson json(value.dump());
+  json.written_ = true;
+  return json;
+}
+
 bool CommandReply::answer(ReplyOutcome outcome) {
   if (!sink_) return false;
   Sink sink = std::move(sink_);

@@ -20,9 +20,35 @@ struct RawBytes {
 // The arguments of a page call: normally a JSON object keyed by camelCase names.
 using CommandPayload = std::variant<nlohmann::json, RawBytes>;
 
-// How a call is settled: the compact JSON text of a success, or the JSON error
-// value of a failure (for the program's commands always a JSON string).
-using ReplyOutcome = std::expected<std::string, nlohmann::json>;
+// The JSON text of a success. A text that the program's own JSON writer made
+// (written) goes to the page as it is; any other text is checked when the
+// shell delivers it, and a text that is not one JSON value is refused there.
+class SuccessJson {
+ public:
+  SuccessJson() = default;
+  // A text from outside the JSON writer, to be checked.
+  SuccessJson(std::string text) : text_(std::move(text)) {}
+  SuccessJson(const char* text) : text_(text) {}
+
+  // The value as compact JSON. Throws nlohmann::json::type_error where the
+  // value cannot be written (a string that is not UTF-8).
+  static SuccessJson written(const nlohmann::json& value);
+
+  const std::string& text() const { return text_; }
+  // Whether the JSON writer made the text, so that it needs no check.
+  bool is_written() const { return written_; }
+
+  // Equal texts are equal, whoever made them.
+  friend bool operator==(const SuccessJson& a, const SuccessJson& b) { return a.text_ == b.text_; }
+
+ private:
+  std::string text_;
+  bool written_ = false;
+};
+
+// How a call is settled: the JSON text of a success, or the JSON error value of
+// a failure (for the program's commands always a JSON string).
+using ReplyOutcome = std::expected<SuccessJson, nlohmann::json>;
 
 // The reply of one call. Move-only; the first answer uses it up and later
 // answers are ignored. It may be answered from any thread: the shell delivers

@@ -12,8 +12,9 @@ namespace ambrook {
 inline constexpr char kBridgeHandlerName[] = "appShell";
 
 // The text that settles the page's promise: {"ok":VALUE} resolves it with
-// VALUE, {"err":VALUE} rejects it with VALUE. A success whose text is not
-// JSON becomes a rejection, never a corrupt value.
+// VALUE, {"err":VALUE} rejects it with VALUE. A success text that the JSON
+// writer made goes in unread; any other is checked, and one that is not JSON
+// becomes a rejection, never a corrupt value.
 std::string reply_envelope(const ReplyOutcome& outcome);
 
 // The error value of a call that the shell could not read from the page.

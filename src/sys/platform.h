@@ -168,6 +168,9 @@ std::expected<void, std::string> replace_file(const fs::path& path, std::string_
 class OutputFile {
  public:
   static std::expected<OutputFile, std::string> create(const fs::path& path);
+  // Creates the file only where nothing is at the path yet. None when something
+  // is there or the file cannot be made (create then tells why).
+  static std::optional<OutputFile> create_new(const fs::path& path);
   OutputFile(OutputFile&&) noexcept;
   OutputFile& operator=(OutputFile&&) noexcept;
   ~OutputFile();

@@ -426,6 +426,12 @@ std::expected<OutputFile, std::string> OutputFile::create(const fs::path& path) 
   return OutputFile(std::make_unique<Handle>(Handle{std::move(fd)}));
 }
 
+std::optional<OutputFile> OutputFile::create_new(const fs::path& path) {
+  ScopedFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (!fd.valid()) return std::nullopt;
+  return OutputFile(std::make_unique<Handle>(Handle{std::move(fd)}));
+}
+
 std::expected<void, std::string> OutputFile::write(std::span<const std::byte> bytes) {
   while (!bytes.empty()) {
     ssize_t put = ::write(handle_->fd.get(), bytes.data(), bytes.size());

@@ -507,6 +507,13 @@ std::expected<OutputFile, std::string> OutputFile::create(const fs::path& path) 
   return OutputFile(std::make_unique<Handle>(Handle{std::move(file)}));
 }
 
+std::optional<OutputFile> OutputFile::create_new(const fs::path& path) {
+  FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return std::nullopt;
+  return OutputFile(std::make_unique<Handle>(Handle{std::move(file)}));
+}
+
 std::expected<void, std::string> OutputFile::write(std::span<const std::byte> bytes) {
   constexpr std::size_t kMostPerCall = 1u << 30;
   while (!bytes.empty()) {

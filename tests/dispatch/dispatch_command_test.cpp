@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "loopback_server.h"
+
 namespace ambrook {
 namespace {
 
@@ -124,6 +126,35 @@ TEST(DispatchCommand, EveryConcurrentCallIsAnsweredExactlyOnce) {
   std::vector<int> seen(kCalls, 0);
   for (const auto& [call, outcome] : answers.got()) ++seen[call];
   EXPECT_THAT(seen, ::testing::Each(1));
+}
+
+// Each slow request is answered only once all three have reached the server: the commands have
+// their requests in flight at once.
+TEST(DispatchCommand, SlowCommandsStartedTogetherAreAnsweredTogether) {
+  constexpr int kCalls = 3;
+  std::mutex mutex;
+  std::condition_variable arrived;
+  int requests = 0;
+  testing::LoopbackServer server;
+  server.routes().Get("/slow", [&](const httplib::Request&, httplib::Response& response) {
+    std::unique_lock lock(mutex);
+    ++requests;
+    arrived.notify_all();
+    const bool together =
+        arrived.wait_for(lock, std::chrono::seconds(20), [&] { return requests >= kCalls; });
+    response.set_content(together ? "together" : "alone", "text/plain");
+  });
+  Answers answers;
+  for (int i = 0; i < kCalls; ++i) {
+    ASSERT_TRUE(dispatch_command(call_of(
+        "fetch_url_text", nlohmann::json{{"url", server.url("/slow")}}, answers.reply_for(i))));
+  }
+  ASSERT_TRUE(answers.wait_for(kCalls));
+  for (const auto& [call, outcome] : answers.got()) {
+    SCOPED_TRACE(call);
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(outcome->text(), R"("together")");
+  }
 }
 
 TEST(CommandReply, TheFirstAnswerUsesItUp) {

@@ -37,9 +37,20 @@ class UnpackZipTest : public ::testing::Test {
   std::expected<void, std::string> unpack(const std::vector<ZipEntry>& entries) {
     return unpack_bytes(make_zip(entries));
   }
+  // Unpacks on several threads and then on one, the reference order: both give the same result
+  // and, when they succeed, the same tree. The tests look at the reference's tree.
   std::expected<void, std::string> unpack_bytes(const std::vector<std::uint8_t>& bytes) {
     if (auto prepared = prepare_temp_install_folder(folder); !prepared) return prepared;
-    return unpack_zip(bytes, folder);
+    const auto parallel = unpack_zip(bytes, folder, 4);
+    const Tree parallel_tree = tree_of(folder);
+    if (auto prepared = prepare_temp_install_folder(folder); !prepared) return prepared;
+    auto reference = unpack_zip(bytes, folder, 1);
+    EXPECT_EQ(parallel, reference)
+        << "on four threads: " << (parallel ? "success" : parallel.error());
+    if (reference) {
+      EXPECT_EQ(parallel_tree, tree_of(folder)) << "the tree on four threads";
+    }
+    return reference;
   }
 
   ScratchFolder scratch;

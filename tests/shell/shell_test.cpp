@@ -102,6 +102,9 @@ TEST(ReplyEnvelope, SettlesThePromiseWithTheExactValue) {
        ReplyOutcome("\"\xFF\""),
        {{"err", "JSON error: the reply is not JSON"}}},
       {"empty success", ReplyOutcome(""), {{"err", "JSON error: the reply is not JSON"}}},
+      {"value written by the JSON writer",
+       ReplyOutcome(SuccessJson::written({{"version", "1.2.0"}, {"list", {1, "\xC3\xA9"}}})),
+       {{"ok", {{"version", "1.2.0"}, {"list", {1, "\xC3\xA9"}}}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
