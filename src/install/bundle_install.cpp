@@ -108,7 +108,7 @@ std::string cut_off_text(long status, const fs::path& destination) {
       return fmt::format(
           "{}; no plug-in is installed: the earlier bundle is {}, and the next install puts it "
           "back",
-          ended, text_of(replaced));
+          ended, sys::path_text(replaced));
     }
     return ended + "; no plug-in is installed";
   }
