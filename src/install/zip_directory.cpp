@@ -151,17 +151,19 @@ std::expected<std::uint64_t, std::string> check_central_directory(
 std::optional<std::vector<ZipEntryHeader>> read_entry_headers(std::span<const std::uint8_t> bytes) {
   struct Record {
     std::uint64_t place;
+    std::size_t order;  // in the central directory
     ZipEntryHeader header;
   };
   std::vector<Record> records;
   auto walked = walk_directory(bytes, [&](std::uint64_t at, std::uint64_t shift) {
-    records.push_back(
-        {local_header_place(bytes, at, shift), {u16(bytes, at + 8), u16(bytes, at + 10)}});
+    records.push_back({local_header_place(bytes, at, shift), records.size(),
+                       {u16(bytes, at + 8), u16(bytes, at + 10)}});
   });
   if (!walked) return std::nullopt;
   // The reader keeps the first record of each place, in the order of the places.
-  std::stable_sort(records.begin(), records.end(),
-                   [](const Record& a, const Record& b) { return a.place < b.place; });
+  std::ranges::sort(records, [](const Record& a, const Record& b) {
+    return a.place != b.place ? a.place < b.place : a.order < b.order;
+  });
   auto last = std::unique(records.begin(), records.end(),
                           [](const Record& a, const Record& b) { return a.place == b.place; });
   records.erase(last, records.end());
