@@ -89,7 +89,7 @@ if [ -n "$ended" ]; then
 else
   fail "the run did not end once its window was closed"
 fi
-kill "$openbox_pid" 2>/dev/null
+kill "$openbox_pid" 2>/dev/null || true  # it may have ended with the display
 openbox_pid=
 
 # What the start made ends with the window (the virtual display a moment later).
