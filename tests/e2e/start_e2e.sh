@@ -70,12 +70,26 @@ xprop -root AT_SPI_BUS 2>/dev/null | grep -q '=' &&
   fail "the run published an accessibility bus on the display"
 [ -n "$(marked)" ] || fail "no process of the run carries the mark"
 
-xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
-status=0
-wait "$start_pid" || status=$?
-start_pid=
-[ "$status" -eq 0 ] || fail "the run ended with status $status"
-kill "$openbox_pid" 2>/dev/null
+# Alt+F4 closes the window once the window manager has taken it; on a loaded machine that
+# may need another try.
+ended=
+for _ in 1 2 3 4 5; do
+  xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4 2>/dev/null || true
+  for _ in $(seq 50); do
+    kill -0 "$start_pid" 2>/dev/null || { ended=yes; break; }
+    sleep 0.1
+  done
+  [ -n "$ended" ] && break
+done
+if [ -n "$ended" ]; then
+  status=0
+  wait "$start_pid" || status=$?
+  start_pid=
+  [ "$status" -eq 0 ] || fail "the run ended with status $status"
+else
+  fail "the run did not end once its window was closed"
+fi
+kill "$openbox_pid" 2>/dev/null || true  # it may have ended with the display
 openbox_pid=
 
 # What the start made ends with the window (the virtual display a moment later).
