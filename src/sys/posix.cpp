@@ -73,6 +73,19 @@ std::unexpected<FileError> file_failure(int code) {
   return std::unexpected(FileError{cause_of(code), error_text(code)});
 }
 
+// Writes all bytes to the descriptor: 0, or the errno of the write that failed.
+int write_all(int fd, std::span<const std::byte> bytes) {
+  while (!bytes.empty()) {
+    ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(put));
+  }
+  return 0;
+}
+
 // Copies `size` bytes from the start of one file into another inside the kernel:
 // copy_file_range within one file system (which may share the data blocks),
 // else sendfile, else through a buffer.
@@ -100,13 +113,8 @@ std::expected<void, FileError> copy_bytes(int in, int out, off_t size, bool same
       char buffer[65536];
       moved = ::read(in, buffer, std::min(sizeof buffer, wanted));
       if (moved > 0) {
-        const auto got = static_cast<std::size_t>(moved);
-        for (std::size_t put = 0; put < got;) {
-          ssize_t written = ::write(out, buffer + put, got - put);
-          if (written < 0 && errno == EINTR) continue;
-          if (written < 0) return file_failure(errno);
-          put += static_cast<std::size_t>(written);
-        }
+        const auto got = std::as_bytes(std::span(buffer, static_cast<std::size_t>(moved)));
+        if (int error = write_all(out, got); error != 0) return file_failure(error);
       }
     }
     if (moved < 0 && errno == EINTR) continue;
@@ -401,11 +409,8 @@ std::expected<void, std::string> replace_file(const fs::path& path, std::string_
     return std::unexpected(error_text(code));
   };
   if (::fchmod(fd.get(), 0644) != 0) return fail(errno);
-  for (std::size_t put = 0; put < bytes.size();) {
-    ssize_t written = ::write(fd.get(), bytes.data() + put, bytes.size() - put);
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return fail(errno);
-    put += static_cast<std::size_t>(written);
+  if (int error = write_all(fd.get(), std::as_bytes(std::span(bytes))); error != 0) {
+    return fail(error);
   }
   if (::fsync(fd.get()) != 0) return fail(errno);
   if (::close(fd.release()) != 0) return fail(errno);
@@ -433,13 +438,8 @@ std::optional<OutputFile> OutputFile::create_new(const fs::path& path) {
 }
 
 std::expected<void, std::string> OutputFile::write(std::span<const std::byte> bytes) {
-  while (!bytes.empty()) {
-    ssize_t put = ::write(handle_->fd.get(), bytes.data(), bytes.size());
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return last_failure();
-    }
-    bytes = bytes.subspan(static_cast<std::size_t>(put));
+  if (int error = write_all(handle_->fd.get(), bytes); error != 0) {
+    return std::unexpected(error_text(error));
   }
   return {};
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "dctl/file_name_check.h"
 #include "dctl/install_folder.h"
@@ -65,16 +66,24 @@ TEST(CheckDctlFileName, RefusesNamesThatLeadOutside) {
 // Names that Windows reads as a device, a stream or a root are refused there and ordinary
 // elsewhere.
 TEST(CheckDctlFileName, RefusesWhatWindowsReadsAsDevicesOrStreamsThere) {
-  const char* const devices[] = {
-      "COM1.dctl", "COM1", "com9.dctl", "LPT1.dctl", "AUX",          "aux.dctl",
-      "PRN.dctl",  "NUL",  "nul.dctl",  "NUL .dctl", "sub/CON.dctl", "COM\xC2\xB9.dctl",
-  };
-  const char* const colons[] = {
-      "1:evil.dctl",  "1:\\sub\\..\\evil2.dctl", "ab:c.dctl", "x.dctl:Zone.Identifier", "1:x.dctl",
-      "sub/C:x.dctl",
+  constexpr std::string_view kDevice = "names a device";
+  constexpr std::string_view kColon = "holds a \":\" (a drive or a stream)";
+  const struct {
+    const char* name;
+    std::string_view cause;
+  } cases[] = {
+      {"COM1.dctl", kDevice},    {"COM1", kDevice},
+      {"com9.dctl", kDevice},    {"LPT1.dctl", kDevice},
+      {"AUX", kDevice},          {"aux.dctl", kDevice},
+      {"PRN.dctl", kDevice},     {"NUL", kDevice},
+      {"nul.dctl", kDevice},     {"NUL .dctl", kDevice},
+      {"sub/CON.dctl", kDevice}, {"COM\xC2\xB9.dctl", kDevice},
+      {"1:evil.dctl", kColon},   {"1:\\sub\\..\\evil2.dctl", kColon},
+      {"ab:c.dctl", kColon},     {"x.dctl:Zone.Identifier", kColon},
+      {"1:x.dctl", kColon},      {"sub/C:x.dctl", kColon},
   };
   const bool refused = sys::reserves_windows_names();
-  for (const char* name : devices) {
+  for (const auto& [name, cause] : cases) {
     SCOPED_TRACE(name);
     auto checked = check_dctl_file_name(name);
     if (!refused) {
@@ -82,17 +91,7 @@ TEST(CheckDctlFileName, RefusesWhatWindowsReadsAsDevicesOrStreamsThere) {
       continue;
     }
     EXPECT_EQ(checked, std::unexpected(std::string("Refused to install ") + name +
-                                       ": the file name names a device"));
-  }
-  for (const char* name : colons) {
-    SCOPED_TRACE(name);
-    auto checked = check_dctl_file_name(name);
-    if (!refused) {
-      EXPECT_TRUE(checked.has_value()) << checked.error();
-      continue;
-    }
-    EXPECT_EQ(checked, std::unexpected(std::string("Refused to install ") + name +
-                                       ": the file name holds a \":\" (a drive or a stream)"));
+                                       ": the file name " + std::string(cause)));
   }
 }
 
